@@ -1,0 +1,90 @@
+// Program entry: the informational arguments, the windows in their order,
+// the configuration, the command-line options, and the event loop.
+
+#include "app/cmdline.h"
+#include "app/msgwu.h"
+#include "app/psucommon.h"
+#include "app/psudirs.h"
+#include "chart/ngraff.h"
+#include "front/psufrontpf.h"
+#include "link/psucomf.h"
+
+#include "ui_TPsuFrontpF.h"
+#include "ui_Tpsucomf.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+void StartupDelay(int ms);
+
+int main(int argc, char** argv) {
+    InitFolders();
+    InitSharedState();
+
+    // Keep our own copy: QApplication strips the options it knows.
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (auto info = InformationalOutput(args)) {
+        std::cout << *info << std::flush;
+        return 0;
+    }
+    const CommandLine cmd(args);
+
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    PsuFrontpF = new TPsuFrontpF;
+    psucomf = new Tpsucomf;
+    NgrafF = new TNgrafF;
+
+    ApplicationTitle = "Quelva PSU Control for USB/Serial unit";
+
+    PsuFrontpF->LoadConfiguration();
+
+    if (auto left = cmd.IntOptionValue('l', "left")) PsuFrontpF->move(*left, PsuFrontpF->y());
+    if (auto top = cmd.IntOptionValue('u', "upper")) PsuFrontpF->move(PsuFrontpF->x(), *top);
+    if (auto device = cmd.OptionValue('a', "address")) psucomf->ui->hoste->setText(QString::fromStdString(*device));
+    if (auto speed = cmd.OptionValue('p', "port")) psucomf->ui->porte->setText(QString::fromStdString(*speed));
+    if (auto title = cmd.OptionValue('t', "title")) {
+        TitleOption = *title;
+        psucomf->setWindowTitle(psucomf->windowTitle() + " - " + QString::fromStdString(*title));
+    }
+
+    if (!cmd.HasOption('n', "noconnect")) {
+        if (cmd.HasOption('c', "connect")) {
+            winmsg::PostMessage(CommHandle, CommMessage, cwDetailedLogOff, 0);
+            StartupDelay(10);
+            winmsg::PostMessage(CommHandle, CommMessage, cwConnect, 0);
+        } else if (psucomf->ui->autoconnectmn->isChecked() && !ShiftDown) {
+            StartupDelay(10);
+            winmsg::PostMessage(CommHandle, CommMessage, cwDetailedLogOff, 0);
+            StartupDelay(10);
+            winmsg::PostMessage(CommHandle, CommMessage, cwConnect, 0);
+        }
+    }
+
+    if (!psucomf->ui->hoste->text().isEmpty()) {
+        PsuFrontpF->ui->psuinfost->setPlainText("Connect to: " + psucomf->ui->hoste->text());
+    } else {
+        PsuFrontpF->ui->psuinfost->setPlainText(ConnectHelp);
+        QPalette pal = PsuFrontpF->ui->psuinfost->palette();
+        pal.setColor(QPalette::Text, ToQColor(DarkTheme ? 0x0080A0FF : 0x00000050));
+        PsuFrontpF->ui->psuinfost->setPalette(pal);
+        PsuFrontpF->ui->tabInfo->setCurrentWidget(PsuFrontpF->ui->infisheet);
+        psucomf->ui->hoste->setText("/dev/ttyUSB0");
+    }
+
+    TWDravikMsg* hidden = CreateHiddenMessageWindow();
+
+    PsuFrontpF->show();
+    const int rc = app.exec();
+    delete hidden;
+    delete NgrafF;
+    delete psucomf;
+    delete PsuFrontpF;
+    return rc == 0 ? 0 : rc;
+}

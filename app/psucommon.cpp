@@ -1,0 +1,183 @@
+#include "app/psucommon.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+void SetRecordUnit(TMeasurementRecord& record, const std::string& unit) {
+    std::string cut = CutUtf8(unit, 4);
+    std::memset(record.DmmUnit, 0, sizeof record.DmmUnit);
+    std::memcpy(record.DmmUnit, cut.data(), cut.size());
+}
+
+std::mutex& ThreadLock() {
+    static std::mutex* lock = new std::mutex;  // lives until the process ends
+    return *lock;
+}
+
+namespace {
+PublishedReadings& Published() {
+    static PublishedReadings r;
+    return r;
+}
+}  // namespace
+
+void PublishReadingSnapshot(const PublishedReadings& r) {
+    std::lock_guard<std::mutex> g(ThreadLock());
+    std::uint64_t seq = Published().Sequence + 1;
+    Published() = r;
+    Published().DmmUnit = CutUtf8(r.DmmUnit, 4);
+    Published().Sequence = seq;
+}
+
+PublishedReadings ReadingSnapshot() {
+    std::lock_guard<std::mutex> g(ThreadLock());
+    return Published();
+}
+
+void SetPublishedDmmFunction(std::int32_t f) {
+    std::lock_guard<std::mutex> g(ThreadLock());
+    Published().DmmFunction = f;
+}
+
+void SetPublishedProgramRuntime(std::int32_t seconds) {
+    std::lock_guard<std::mutex> g(ThreadLock());
+    Published().ProgramRuntime = seconds;
+}
+
+// ---------------------------------------------------------------- mailbox
+void CommandMailbox::Put(int code, const std::string& text, bool isSetpoint) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (isSetpoint) {
+        for (Entry& e : queue_) {
+            if (e.setpoint) {
+                e.cmd = QueuedCommand{code, text};
+                return;
+            }
+        }
+    }
+    if (queue_.size() >= kCapacity) {
+        // Drop the oldest poll or idle request first; they carry nothing.
+        auto it = std::find_if(queue_.begin(), queue_.end(), [](const Entry& e) {
+            return e.cmd.Code == tcPoll || e.cmd.Code == tcIdle;
+        });
+        queue_.erase(it != queue_.end() ? it : queue_.begin());
+    }
+    queue_.push_back(Entry{QueuedCommand{code, text}, isSetpoint});
+}
+
+QueuedCommand CommandMailbox::Take() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (queue_.empty()) return QueuedCommand{ManualMeasure.load() ? tcIdle : tcPoll, {}};
+    QueuedCommand c = std::move(queue_.front().cmd);
+    queue_.pop_front();
+    return c;
+}
+
+void CommandMailbox::Clear() {
+    std::lock_guard<std::mutex> g(lock_);
+    queue_.clear();
+}
+
+std::size_t CommandMailbox::Size() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return queue_.size();
+}
+
+CommandMailbox& Mailbox() {
+    static CommandMailbox* m = new CommandMailbox;
+    return *m;
+}
+
+void LogLineQueue::Push(std::string line) {
+    std::lock_guard<std::mutex> g(lock_);
+    lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> LogLineQueue::TakeAll() {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<std::string> out;
+    out.swap(lines_);
+    return out;
+}
+
+bool LogLineQueue::Empty() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return lines_.empty();
+}
+
+LogLineQueue& LogBuffer() {
+    static LogLineQueue* q = new LogLineQueue;
+    return *q;
+}
+
+// ---------------------------------------------------------------- chart history
+ChartHistoryBuffer::ChartHistoryBuffer() : ring_(ChartHistorySize) {}
+
+void ChartHistoryBuffer::Append(const TChartSample& s) {
+    std::lock_guard<std::mutex> g(lock_);
+    head_ = (head_ + ring_.size() - 1) % ring_.size();
+    ring_[head_] = s;
+    ++count_;
+}
+
+void ChartHistoryBuffer::Clear() {
+    std::lock_guard<std::mutex> g(lock_);
+    std::fill(ring_.begin(), ring_.end(), TChartSample{});
+    head_ = 0;
+    count_ = 0;
+}
+
+std::int64_t ChartHistoryBuffer::SampleCount() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return count_;
+}
+
+std::vector<TChartSample> ChartHistoryBuffer::Newest(std::size_t n) const {
+    std::lock_guard<std::mutex> g(lock_);
+    n = std::min(n, ring_.size());
+    std::vector<TChartSample> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(ring_[(head_ + i) % ring_.size()]);
+    return out;
+}
+
+TChartSample ChartHistoryBuffer::At(int index) const {
+    std::lock_guard<std::mutex> g(lock_);
+    if (index < 0 || index >= static_cast<int>(ring_.size())) return {};
+    return ring_[(head_ + static_cast<std::size_t>(index)) % ring_.size()];
+}
+
+ChartHistoryBuffer& ChartHistory() {
+    static ChartHistoryBuffer* h = new ChartHistoryBuffer;
+    return *h;
+}
+
+QColor ToQColor(std::uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+double NowDateTime() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), now.timeSpec());
+    // Local wall-clock days: whole days from the date, the fraction from the time of day.
+    const double days = static_cast<double>(epoch.date().daysTo(now.date()));
+    return days + now.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+std::int64_t TickMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void InitSharedState() {
+    FrontHandle = 0;
+    CommHandle = 0;
+    FilterAlpha = 0.03;
+    FilterBeta = 1.0 - 0.03;
+    CurrentFilter = false;
+    ProgramStartTime = NowDateTime();
+    GraphAddEvery = 10;
+}

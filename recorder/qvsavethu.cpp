@@ -1,0 +1,5 @@
+#include "recorder/qvsavethu.h"
+
+void SaveMeasurements() {}
+
+void WaitForWriters(int) {}
