@@ -1,11 +1,28 @@
 #pragma once
-// The main window.
+// The main window: the front panel of the power-supply controller.
+//
+// One class, several translation units:
+//   psufrontpf.cpp           creation, show, close, menu wiring, key preview
+//   psufrontpf_layout.cpp    narrow/wide layouts, chart room, start-up picture
+//   psufrontpf_timer.cpp     the 100 ms main timer
+//   psufrontpf_dispatch.cpp  the FrontMessage dispatcher
+//   psufrontpf_display.cpp   read-outs and device information
+//   psufrontpf_setpoints.cpp set-point editors, sliders, slow change, output
+//   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
 #include "platform/winmsg.h"
 
 #include <QMainWindow>
+#include <QRect>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+
+class QKeyEvent;
+class QTimer;
+class QWidget;
+class StartupPictureView;
 
 namespace Ui {
 class TPsuFrontpF;
@@ -18,9 +35,128 @@ public:
     ~TPsuFrontpF() override;
 
     void HandleMessage(unsigned msg, winmsg::Param wParam, winmsg::Param lParam) override;
+    // Loading the configuration file is not built yet; does nothing.
     void LoadConfiguration();
 
     std::unique_ptr<Ui::TPsuFrontpF> ui;
+
+    // The "default colour" of the form library: the palette's own colour.
+    static constexpr std::uint32_t kDefaultColor = 0x20000000;
+    static constexpr std::int32_t kForceRedraw = 12345678;
+
+    // ------------------------------------------------------------ window state
+    int ConnectionState = 2;            // connectmi's tag: 1 connected, 2 not connected
+    std::uint32_t voltedTag = 0;        // editor background when not in CV (focus: kDefaultColor)
+    std::uint32_t ampedTag = 0;         // editor background when not in CC
+    std::uint32_t OutputTag = 0x00FF00; // output-on colour of the Output panel
+    bool FirstTimerTick = true;
+    int WideWidth = 999;
+    int WideHeight = 580;
+    double CurrentUsed = 0;             // current of the last shown reading
+    double StatResistanceLast = 0;      // resistance the read-out shows
+    int ShowCount = 0;                  // number of show events seen
+
+    // Ramp (slow change) state; Ramping itself is shared.
+    std::int32_t RampStep = 0;
+    double RampBaseVoltage = 0;
+    double RampBaseCurrent = 0;
+    double RampStepVoltage = 0;
+    double RampStepCurrent = 0;
+
+    QTimer* HlavnyCasovac = nullptr;  // main timer, 100 ms, enabled by fmEnableTimer
+
+    // ------------------------------------------------------------ life cycle
+    void FormShow();
+    // True when the close may go ahead (asks while connected, then disconnects).
+    bool FormCloseQuery();
+    void AppShutdownDisconnect();
+
+    // ------------------------------------------------------------ layout
+    void narrowMNClick();
+    void wideMNClick();
+    void FormChangeBounds();
+    void FormResize();
+    void FormDblClick();
+    void DrawStartupPicture();
+    // The chart window's room inside the central area for the present layout.
+    QRect ChartRoom() const;
+
+    // ------------------------------------------------------------ menu items, small handlers
+    void exitmnClick();
+    void commmnClick();
+    void connectmiClick();
+    void singlemeasuremnClick();
+    void runpanClick();
+    void dravikMNClick();
+    void vatittlemnClick();
+    void psuinfostDblClick();
+    void FormKeyDown(Qt::KeyboardModifiers mods);
+    void FormKeyUp(Qt::KeyboardModifiers mods);
+
+    // ------------------------------------------------------------ timer
+    void HlavnyCasovacTimer();
+
+    // ------------------------------------------------------------ dispatcher
+    void HandleFrontMessage(winmsg::Param wParam, winmsg::Param lParam);
+
+    // ------------------------------------------------------------ display (psufrontpf_display.cpp)
+    void ShowMeasurement(bool ShowReadouts, std::int32_t CommMs);
+    void ShowDeviceInfo();
+
+    // ------------------------------------------------------------ set-points (psufrontpf_setpoints.cpp)
+    // Key in an editor; true when the key has been consumed.
+    bool voltedKeyPress(QKeyEvent* event);
+    bool ampedKeyPress(QKeyEvent* event);
+    void voltedEnter();
+    void voltedExit();
+    void ampedEnter();
+    void ampedExit();
+    void voltsbChange(int position);
+    void ampssbChange(int position);
+    void voltedMouseWheelUp();
+    void voltedMouseWheelDown();
+    void ampedMouseWheelUp();
+    void ampedMouseWheelDown();
+    void nastvoltExecute();
+    void nastprudExecute();
+    void animateMNClick();
+    void OutputMNClick();
+    void outputClick();
+    void ApplySetpoints(bool Slow);
+    void OutputStateChanged();
+
+    // ------------------------------------------------------------ later work (psufrontpf_later.cpp)
+    // Each of these is a documented no-op (or the smallest stand-in) until its feature lands.
+    void StatisticsStep(double V, double I, double P, double R);
+    void clearstatmnClick();
+    void CrearDMMStatMNClick();
+    void statLBDblClick();
+    void RestoreDmmFunction();
+    void RestoreDmmRange();
+    void SyncDmmRangeRadio();
+    void SyncDmmFunctionRadio();
+    int DmmFunctionIndex() const;  // checked button of dmmFuncRG, -1 when none
+    void UpdateProgramStep();
+    void GridToProgram();
+    void RecordMeasurement(std::uint32_t status, const std::string& unit, double V, double I, double dmm);
+    int SaveMeasurementsToFile();
+    void ShowAboutBox();
+    void RefreshChart();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void WireControls();
+    void ApplyColours();
+    void SetMaximiseButton(bool on);
+    StartupPictureView* startupView_ = nullptr;
+    bool closing_ = false;
 };
 
 inline TPsuFrontpF* PsuFrontpF = nullptr;
