@@ -10,6 +10,7 @@
 //   psufrontpf_setpoints.cpp set-point editors, sliders, slow change, output
 //   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
+#include "front/setpointlogic.h"
 #include "platform/winmsg.h"
 
 #include <QMainWindow>
@@ -62,6 +63,11 @@ public:
     double RampBaseCurrent = 0;
     double RampStepVoltage = 0;
     double RampStepCurrent = 0;
+    setpointlogic::SetpointRamp SlowChange;  // the ramp itself; the Ramp* members mirror it
+
+    // Sequence of the published reading last counted in the statistics, so
+    // that a poll shown by both fmReading and fmMeasurement counts once.
+    std::uint64_t LastCountedSequence = ~std::uint64_t{0};
 
     QTimer* HlavnyCasovac = nullptr;  // main timer, 100 ms, enabled by fmEnableTimer
 
