@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -333,6 +334,11 @@ inline std::uint32_t ColorEnergy = 0x00436343;
 inline std::uint32_t ColorBars = 0x00FF0080;
 inline std::uint32_t ColorSpanLabel = 0x00009080;
 inline std::uint32_t HighlightColor = 0x00002080;
+
+// Set by the main window: what the communication window asks of it without
+// the link depending on the front panel.
+inline std::function<void()> SaveConfigurationHook;
+inline std::function<void(const std::string&)> SetMainCaptionHook;
 
 // $00BBGGRR to a Qt colour (red is the low byte).
 QColor ToQColor(std::uint32_t bgr);
