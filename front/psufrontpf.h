@@ -55,6 +55,7 @@ public:
     int WideHeight = 580;
     double CurrentUsed = 0;             // current of the last shown reading
     double StatResistanceLast = 0;      // resistance the read-out shows
+    std::int32_t StatisticsPaused = 0;  // spointsl's tag: 0 counts, other values pause
     int ShowCount = 0;                  // number of show events seen
 
     // Ramp (slow change) state; Ramping itself is shared.
