@@ -5,6 +5,7 @@
 #include "app/msgwu.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
+#include "app/psuformat.h"
 #include "chart/ngraff.h"
 #include "front/psufrontpf.h"
 #include "link/psucomf.h"
@@ -19,8 +20,6 @@
 #include <iostream>
 #include <string>
 #include <vector>
-
-void StartupDelay(int ms);
 
 int main(int argc, char** argv) {
     InitFolders();
@@ -57,12 +56,12 @@ int main(int argc, char** argv) {
     if (!cmd.HasOption('n', "noconnect")) {
         if (cmd.HasOption('c', "connect")) {
             winmsg::PostMessage(CommHandle, CommMessage, cwDetailedLogOff, 0);
-            StartupDelay(10);
+            Delay(10);
             winmsg::PostMessage(CommHandle, CommMessage, cwConnect, 0);
         } else if (psucomf->ui->autoconnectmn->isChecked() && !ShiftDown) {
-            StartupDelay(10);
+            Delay(10);
             winmsg::PostMessage(CommHandle, CommMessage, cwDetailedLogOff, 0);
-            StartupDelay(10);
+            Delay(10);
             winmsg::PostMessage(CommHandle, CommMessage, cwConnect, 0);
         }
     }
