@@ -3,9 +3,256 @@
 #include "front/psufrontpf.h"
 
 #include "app/psucommon.h"
+#include "app/psuformat.h"
+#include "chart/ngraff.h"
+#include "front/displaylogic.h"
+#include "front/setpointlogic.h"
+#include "link/psucomf.h"
 
 #include "ui_TPsuFrontpF.h"
+#include "ui_Tpsucomf.h"
 
-void TPsuFrontpF::ShowMeasurement(bool, std::int32_t) {}
+#include <QApplication>
+#include <QDebug>
+#include <QTableWidgetItem>
 
-void TPsuFrontpF::ShowDeviceInfo() {}
+#include <clocale>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// Holds DisplayBusy and the window's repaint for the length of one display
+// update, and gives both back on every way out.
+class DisplayUpdateScope {
+public:
+    explicit DisplayUpdateScope(QWidget* window) : window_(window) {
+        DisplayBusy = true;
+        window_->setUpdatesEnabled(false);
+    }
+    ~DisplayUpdateScope() {
+        window_->setUpdatesEnabled(true);
+        DisplayBusy = false;
+    }
+    DisplayUpdateScope(const DisplayUpdateScope&) = delete;
+    DisplayUpdateScope& operator=(const DisplayUpdateScope&) = delete;
+
+private:
+    QWidget* window_;
+};
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+void SetColour(QWidget* w, QPalette::ColorRole role, std::uint32_t colour) {
+    QPalette p = w->palette();
+    const QColor c = colour == TPsuFrontpF::kDefaultColor ? QApplication::palette(w).color(role) : ToQColor(colour);
+    if (p.color(role) == c) return;
+    p.setColor(role, c);
+    w->setPalette(p);
+}
+
+void SetFontColour(QWidget* w, std::uint32_t colour) { SetColour(w, QPalette::WindowText, colour); }
+
+void SetBar(QWidget* bar, const displaylogic::BarGeometry& g) {
+    if (!g.left && !g.width) return;
+    bar->setGeometry(g.left.value_or(bar->x()), bar->y(), g.width.value_or(bar->width()), bar->height());
+}
+
+void SetText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+// Device texts are never markup.
+void SetPlainText(QLabel* label, const QString& text) {
+    label->setTextFormat(Qt::PlainText);
+    SetText(label, text);
+}
+
+}  // namespace
+
+void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
+    if (DisplayBusy) return;
+    // One consistent copy of the poll: the fields below all belong together.
+    const PublishedReadings reading = ReadingSnapshot();
+    const double invalid = static_cast<double>(InvalidValue);
+    if (!(reading.MeasuredVoltage > invalid) || !(reading.MeasuredCurrent > invalid)) return;
+
+    DisplayUpdateScope scope(this);
+    try {
+        const std::uint32_t status = reading.StatusWord;
+        if (std::strcmp(std::localeconv()->decimal_point, ".") != 0)
+            winmsg::PostMessage(FrontHandle, FrontMessage, fmDecimalSeparator, 0);
+
+        const displaylogic::Reading r = displaylogic::DeriveReading(
+            reading.MeasuredVoltage, reading.MeasuredCurrent, reading.FilteredCurrent, CurrentFilter, status);
+        CurrentUsed = r.current;
+
+        // fmReading and fmMeasurement of the same poll carry the same reading: count it once.
+        if (reading.Sequence != LastCountedSequence) {
+            LastCountedSequence = reading.Sequence;
+            StatisticsStep(r.voltage, r.current, r.power, r.resistance);
+        }
+
+        const bool hasDmm = HasDmm;
+        const bool dmmValid = reading.DmmReading > invalid;
+        if (ShowReadouts) {
+            SetText(ui->statv, Text(FormatReadout(r.voltage)) + QStringLiteral("V"));
+            SetText(ui->stata, Text(FormatReadout(r.current)) + QStringLiteral("A"));
+            SetText(ui->statr, Text(FormatReadout(StatResistanceLast)) + QStringLiteral("\u03A9"));
+            SetText(ui->statp, Text(FormatReadout(r.power)) + QStringLiteral("W"));
+            const QString hint = displaylogic::ResistanceHint(StatResistanceLast, r.resistance);
+            ui->statr->setToolTip(hint);
+            ui->statr->setStatusTip(hint);
+
+            if (hasDmm) {
+                SetPlainText(ui->dmmstat, displaylogic::DmmConfText(Text(reading.DmmConf), reading.DmmRange));
+                if (dmmValid) {
+                    SetPlainText(ui->statDMM,
+                                 Text(FormatDmmValue(reading.DmmReading, DmmMathActive, reading.DmmFunction)) +
+                                     Text(reading.DmmUnit));
+                    SetText(ui->infoDMM, reading.DmmAutoRange ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
+                    if (LastDmmRange != reading.DmmRange) SyncDmmRangeRadio();
+                    if (DmmFunctionIndex() != reading.DmmFunction) SyncDmmFunctionRadio();
+                } else {
+                    SetPlainText(ui->statDMM, displaylogic::kDmmOverload);
+                }
+            }
+        }
+
+        if (hasDmm) {
+            // A bar that cannot be sized keeps its last geometry.
+            try {
+                const displaylogic::DmmBar bar = displaylogic::DmmBarGeometry(
+                    reading.DmmReading, reading.DmmRange, UseThermistor, ui->statDMM->x(), ui->statDMM->width());
+                SetBar(ui->dmmBarP, bar.geometry);
+                ui->dmmBarP->setVisible(bar.visible);
+            } catch (const std::exception&) {
+            }
+        }
+
+        SetBar(ui->voltbarp, displaylogic::VoltageBar(r.voltage, MaxVoltage));
+        SetBar(ui->ampbarp, displaylogic::CurrentBar(reading.MeasuredCurrent, MaxCurrent));
+        SetBar(ui->wattbarp, displaylogic::PowerBar(r.power, MaxPower));
+
+        const displaylogic::StatusView view = displaylogic::ViewOfStatus(status);
+        constexpr std::uint32_t kYellow = 0x0000FFFF;
+        ui->vliml->setVisible(view.constantVoltage);
+        SetColour(ui->volted, QPalette::Base, view.constantVoltage ? kYellow : voltedTag);
+        ui->aliml->setVisible(view.constantCurrent);
+        SetColour(ui->amped, QPalette::Base, view.constantCurrent ? kYellow : ampedTag);
+
+        constexpr std::uint32_t kRed = 0x000000FF;
+        SetFontColour(ui->statv, view.voltageRed ? kRed : ColorBars);
+        SetFontColour(ui->stata, view.currentRed ? kRed : ColorBars);
+        SetFontColour(ui->statp, view.powerRed ? kRed : ColorBars);
+
+        SetText(ui->statuslabel, view.label);
+        SetText(ui->psustatusl, displaylogic::StatusLineText(status, CommMs, ChartPaintMs));
+        LastCommMs = CommMs;
+
+        if (static_cast<std::int32_t>(status) != LastShownStatus) {
+            if (view.outputOn) {
+                ui->OutputMN->setText(QStringLiteral("&OUTPUT !"));
+                ui->OutputMN->setIcon(ui->enabledoutmn->icon());
+                OutputOn = true;
+                SetColour(ui->Output, QPalette::Window, OutputTag);
+                ui->Output->setFrameShadow(QFrame::Raised);
+            } else {
+                ui->OutputMN->setText(QStringLiteral("&output"));
+                ui->OutputMN->setIcon(ui->disabledoutmn->icon());
+                OutputOn = false;
+                SetColour(ui->Output, QPalette::Window, kDefaultColor);
+                ui->Output->setFrameShadow(QFrame::Sunken);
+            }
+            LastShownStatus = static_cast<std::int32_t>(status);
+        }
+
+        if (SaveMeasEvery >= 0) RecordMeasurement(status, reading.DmmUnit, r.voltage, r.current, reading.DmmReading);
+
+        if (ui->vatittlemn->isChecked())
+            ApplicationTitle = displaylogic::TaskbarTitle(r.power, r.voltage, r.current).toStdString();
+
+        if (ClearStatRequest) {
+            winmsg::PostMessage(FrontHandle, FrontMessage, fmClearStatistics, 0);
+            ClearStatRequest = false;
+        }
+    } catch (const std::exception& e) {
+        qWarning("Reading not shown: %s", e.what());
+    }
+}
+
+void TPsuFrontpF::ShowDeviceInfo() {
+    const QString model = Text(ModelName.get());
+    const QString serial = Text(SerialNumber.get());
+
+    // A smaller supply lowers the maxima and with them the positions; that
+    // is no request of the operator, so nothing is applied.
+    const bool bySlider = SliderSetByCode;
+    SliderSetByCode = true;
+    ui->voltsb->setMaximum(displaylogic::VoltageSliderMax(MaxVoltage));
+    ui->ampssb->setMaximum(displaylogic::CurrentSliderMax(MaxCurrent));
+    SliderSetByCode = bySlider;
+
+    setWindowTitle(displaylogic::MainCaption(model, serial));
+    if (psucomf) psucomf->setWindowTitle(displaylogic::CommCaption(model, serial));
+
+    NextFlushTick = TickMs() + 66000;
+    MeasurementIndex = -1;
+
+    const QColor panelColour = ui->panelr->palette().color(QPalette::Window);
+    for (QWidget* w : {static_cast<QWidget*>(ui->panelp), static_cast<QWidget*>(ui->statp)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, panelColour);
+        w->setPalette(p);
+    }
+    ui->panelp->setAutoFillBackground(true);
+    ui->panelp->resize(ui->panelp->width(), 60);
+
+    displaylogic::DeviceInfo info;
+    if (psucomf) {
+        info.port = psucomf->ui->hoste->text();
+        info.speed = psucomf->ui->porte->text();
+    }
+    info.idn = Text(IdnReply.get());
+    info.model = model;
+    info.maxVoltage = MaxVoltage;
+    info.maxCurrent = MaxCurrent;
+    info.maxPower = MaxPower;
+    info.limitVoltage = LimitVoltage;
+    info.limitCurrent = LimitCurrent;
+    ui->psuinfost->setPlainText(displaylogic::DeviceInfoText(info));
+
+    if (NgrafF && !NgrafF->isVisible()) winmsg::PostMessage(FrontHandle, FrontMessage, fmShowChart, 0);
+
+    const bool hasDmm = HasDmm;
+    const int dmmPage = ui->tabInfo->indexOf(ui->tabdmm);
+    if (hasDmm) {
+        ui->StatSG->setRowCount(7);
+        QTableWidgetItem* cell = ui->StatSG->item(6, 0);
+        if (!cell) {
+            cell = new QTableWidgetItem;
+            ui->StatSG->setItem(6, 0, cell);
+        }
+        cell->setText(QStringLiteral("Multimeter"));
+        ui->tabInfo->setTabVisible(dmmPage, true);
+        ui->tabInfo->setCurrentWidget(ui->tabdmm);
+    } else {
+        ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+        ui->tabInfo->setTabVisible(dmmPage, false);
+        ui->StatSG->setRowCount(6);
+    }
+    ui->DMMfiltMN->setVisible(hasDmm);
+    ui->ThermistorCalcMN->setVisible(hasDmm);
+    ui->CrearDMMStatMN->setVisible(hasDmm);
+    if (hasDmm && psucomf && psucomf->ui->RestoreDmmSetMN->isChecked())
+        winmsg::PostMessage(FrontHandle, FrontMessage, fmRestoreDmmFunction, 0);
+
+    if (!TitleOption.empty()) {
+        ApplicationTitle = TitleOption;
+        setWindowTitle(Text(TitleOption));
+    } else {
+        ApplicationTitle = "Quelva " + ModelName.get();
+    }
+
+    winmsg::PostMessage(CommHandle, CommMessage, cwShowDmmMath, 0);
+}

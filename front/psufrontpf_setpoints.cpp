@@ -3,27 +3,157 @@
 #include "front/psufrontpf.h"
 
 #include "app/psucommon.h"
+#include "front/setpointlogic.h"
 
 #include "ui_TPsuFrontpF.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
-bool TPsuFrontpF::voltedKeyPress(QKeyEvent*) { return false; }
-bool TPsuFrontpF::ampedKeyPress(QKeyEvent*) { return false; }
-void TPsuFrontpF::voltedEnter() {}
-void TPsuFrontpF::voltedExit() {}
-void TPsuFrontpF::ampedEnter() {}
-void TPsuFrontpF::ampedExit() {}
-void TPsuFrontpF::voltsbChange(int) {}
-void TPsuFrontpF::ampssbChange(int) {}
-void TPsuFrontpF::voltedMouseWheelUp() {}
-void TPsuFrontpF::voltedMouseWheelDown() {}
-void TPsuFrontpF::ampedMouseWheelUp() {}
-void TPsuFrontpF::ampedMouseWheelDown() {}
-void TPsuFrontpF::nastvoltExecute() {}
-void TPsuFrontpF::nastprudExecute() {}
-void TPsuFrontpF::animateMNClick() {}
-void TPsuFrontpF::OutputMNClick() {}
-void TPsuFrontpF::outputClick() {}
-void TPsuFrontpF::ApplySetpoints(bool) {}
-void TPsuFrontpF::OutputStateChanged() {}
+#include <chrono>
+#include <thread>
+
+using namespace setpointlogic;
+
+namespace {
+
+// One set-point with its editor, slider and scale.
+struct SetpointControls {
+    std::atomic<double>& value;
+    const std::atomic<double>& maximum;
+    QLineEdit* editor;
+    QScrollBar* slider;
+    double scale;
+};
+
+SetpointControls VoltageControls(Ui::TPsuFrontpF& ui) {
+    return {SetVoltage, MaxVoltage, ui.volted, ui.voltsb, kVoltageSliderScale};
+}
+
+SetpointControls CurrentControls(Ui::TPsuFrontpF& ui) {
+    return {SetCurrent, MaxCurrent, ui.amped, ui.ampssb, kCurrentSliderScale};
+}
+
+bool IsEnter(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// Moves a slider only to show a value: its change handler must not apply it.
+void ShowOnSlider(QScrollBar* slider, double value, double scale) {
+    const bool before = SliderSetByCode;
+    SliderSetByCode = true;
+    slider->setValue(SliderPosition(value, scale, slider->minimum(), slider->maximum()));
+    SliderSetByCode = before;
+}
+
+// Enter applies the typed value; every other key is left to the editor's key filter.
+bool SetpointKeyPress(TPsuFrontpF& w, const SetpointControls& c, QKeyEvent* event) {
+    if (!IsEnter(event)) return false;
+    const TypedSetpoint typed = SetpointFromText(c.editor->text(), c.value, c.maximum);
+    if (!typed.parsed) {
+        // Not a number: the set-point stays, and the editor says so.
+        c.editor->setText(GeneralFloatText(c.value));
+        return true;
+    }
+    const bool shift = ShiftDown || (event->modifiers() & Qt::ShiftModifier);
+    c.value = typed.value;
+    const bool before = SliderSetByCode;
+    SliderSetByCode = true;
+    c.slider->setValue(SliderPosition(typed.value, c.scale, c.slider->minimum(), c.slider->maximum()));
+    c.editor->setText(GeneralFloatText(typed.value));
+    w.ApplySetpoints(!shift);
+    SliderSetByCode = before;
+    return true;
+}
+
+// The slider clamps the step and runs its change handler when it moved;
+// the set-points are then sent once more.
+void WheelStep(QScrollBar* slider, int step) {
+    slider->setValue(slider->value() + step);
+    winmsg::SendMessage(CommHandle, CommMessage, cwApplySetpoints, 0);
+}
+
+}  // namespace
+
+bool TPsuFrontpF::voltedKeyPress(QKeyEvent* event) { return SetpointKeyPress(*this, VoltageControls(*ui), event); }
+
+bool TPsuFrontpF::ampedKeyPress(QKeyEvent* event) { return SetpointKeyPress(*this, CurrentControls(*ui), event); }
+
+void TPsuFrontpF::voltedEnter() { voltedTag = kDefaultColor; }
+void TPsuFrontpF::voltedExit() { voltedTag = 0; }
+void TPsuFrontpF::ampedEnter() { ampedTag = kDefaultColor; }
+void TPsuFrontpF::ampedExit() { ampedTag = 0; }
+
+void TPsuFrontpF::voltsbChange(int position) {
+    if (!FirstShowDone || SliderSetByCode) return;
+    SetVoltage = position / kVoltageSliderScale;
+    ui->volted->setText(SliderVoltageText(SetVoltage));
+    ApplySetpoints(false);
+}
+
+void TPsuFrontpF::ampssbChange(int position) {
+    if (!FirstShowDone || SliderSetByCode) return;
+    SetCurrent = position / kCurrentSliderScale;
+    ui->amped->setText(SliderCurrentText(SetCurrent));
+    ApplySetpoints(false);
+}
+
+void TPsuFrontpF::voltedMouseWheelUp() { WheelStep(ui->voltsb, +1); }
+void TPsuFrontpF::voltedMouseWheelDown() { WheelStep(ui->voltsb, -1); }
+void TPsuFrontpF::ampedMouseWheelUp() { WheelStep(ui->ampssb, +1); }
+void TPsuFrontpF::ampedMouseWheelDown() { WheelStep(ui->ampssb, -1); }
+
+void TPsuFrontpF::nastvoltExecute() { ui->volted->setFocus(Qt::ShortcutFocusReason); }
+void TPsuFrontpF::nastprudExecute() { ui->amped->setFocus(Qt::ShortcutFocusReason); }
+
+void TPsuFrontpF::animateMNClick() {
+    if (ui->animateMN->isChecked()) return;
+    SlowChange.JumpToLastStep();
+    ApplySetpoints(true);
+}
+
+void TPsuFrontpF::OutputMNClick() {
+    OutputOn = !OutputOn;
+    OutputStateChanged();
+}
+
+void TPsuFrontpF::outputClick() { OutputMNClick(); }
+
+void TPsuFrontpF::ApplySetpoints(bool Slow) {
+    OutputRequest = OutputOn.load();
+    const bool wasRamping = SlowChange.Running();
+    const Setpoints applied =
+        SlowChange.Apply(Setpoints{SetVoltage, SetCurrent}, Slow, ui->animateMN->isChecked());
+    SetVoltage = applied.voltage;
+    SetCurrent = applied.current;
+    if (Slow && (wasRamping || SlowChange.Running())) {
+        // The sliders follow the ramp; the editors keep the target.
+        ShowOnSlider(ui->ampssb, applied.current, kCurrentSliderScale);
+        ShowOnSlider(ui->voltsb, applied.voltage, kVoltageSliderScale);
+    }
+    Ramping = SlowChange.Running();
+    RampStep = SlowChange.Step();
+    RampBaseVoltage = SlowChange.Base().voltage;
+    RampBaseCurrent = SlowChange.Base().current;
+    RampStepVoltage = SlowChange.Increment().voltage;
+    RampStepCurrent = SlowChange.Increment().current;
+    winmsg::SendMessage(CommHandle, CommMessage, cwApplySetpoints, 0);
+}
+
+void TPsuFrontpF::OutputStateChanged() {
+    OutputRequest = OutputOn.load();
+    if (ui->OnOutpuClearStatMN->isChecked()) {
+        if (OutputRequest) {
+            ClearStatRequest = true;
+            StatisticsPaused = 0;
+        } else {
+            StatisticsPaused = 1;
+        }
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        QApplication::processEvents();
+    }
+    ApplySetpoints(false);
+    if (ProgramRunning && !OutputRequest) ProgramRunning = false;
+    if (ManualMeasure) winmsg::PostMessage(FrontHandle, FrontMessage, fmDelayedSingleMeasure, 10);
+}
