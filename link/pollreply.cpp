@@ -1,0 +1,322 @@
+#include "link/pollreply.h"
+
+#include "app/psuformat.h"
+#include "app/psuutils.h"
+
+#include <QString>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view TrimBlanks(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+struct FunctionRow {
+    const char* Pattern;
+    std::int32_t Index;
+    const char* Unit;
+    double Range;  // 0: leaves the range alone
+};
+constexpr std::array<FunctionRow, 8> kFunctions{{
+    {"VOLT:DC", 0, "V=", 0},
+    {"VOLT:AC", 1, "V~", 0},
+    {"CURR:DC", 2, "A=", 0},
+    {"CURR:AC", 3, "A~", 0},
+    {"RES", 4, "Ω", 0},
+    {"CAP", 5, "F", 0},
+    {"DIOD", 6, "V±", 2.01},
+    {"CONT", 7, "cΩ", 200.1},
+}};
+
+struct Multiplier {
+    char Letter;
+    double Factor;
+};
+constexpr std::array<Multiplier, 5> kMultipliers{{
+    {'M', 1e6}, {'K', 1e3}, {'m', 1e-3}, {'u', 1e-6}, {'n', 1e-9},
+}};
+
+struct RangeRow {
+    const char* Text;
+    double Range;
+};
+constexpr std::array<RangeRow, 22> kRanges{{
+    {"200m", 0.2},   {"2V", 2},       {"20V", 20},          {"10A", 10},        {"200V", 200},
+    {"750V", 750},   {"1000V", 1000}, {"200 ", 201},        {"2k", 2000},       {"20k", 20000},
+    {"200k", 200000}, {"2M", 2000000}, {"20M", 20000000},   {"100M", 100000000}, {"10m", 0.01},
+    {"2m", 0.002},   {"200u", 0.0002}, {"20u", 0.00002},    {"2u", 0.000002},   {"200n", 0.0000002},
+    {"20n", 0.00000002}, {"2n", 0.000000002},
+}};
+
+// The working text of a reply: fields separated by commas, each taken off the front.
+class FieldReader {
+public:
+    explicit FieldReader(std::string text) : text_(std::move(text)) {}
+    std::string Take() {
+        const auto comma = text_.find(',');
+        if (comma == std::string::npos) return {};
+        std::string field = text_.substr(0, comma);
+        text_.erase(0, comma + 1);
+        return field;
+    }
+    std::string Peek() const { return text_.substr(0, text_.find(',')); }
+    const std::string& Rest() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+double NumberOrInvalid(const std::string& field) {
+    double v = 0;
+    return ParseDecimal(field, v) ? v : static_cast<double>(InvalidValue);
+}
+
+std::string ErrorLine(int lastError, const char* what, const std::string& reply) {
+    return std::to_string(lastError) + "\t" + what + ": [" + reply + "]";
+}
+
+void ProcessMultimeter(FieldReader& fields, const std::string& reply, int lastError, const PollSettings& s,
+                       PollWorking& w, PollOutcome& out) {
+    w.DmmConf = fields.Rest();
+    const std::string function = UpperAscii(fields.Take());
+    w.DmmUnit = CutUtf8(function, 20);
+    w.DmmFunction = -1;
+    w.DmmRange = -1;
+    for (const FunctionRow& row : kFunctions) {
+        if (!Contains(function, row.Pattern)) continue;
+        w.DmmFunction = row.Index;
+        w.DmmUnit = row.Unit;
+        if (row.Range != 0) w.DmmRange = row.Range;
+    }
+
+    const std::string valueText = ReplaceAll(fields.Peek(), "Ohm", "");
+    double value = 0;
+    if (!ParseDecimal(FilterFloatText(valueText), value)) value = InvalidValue;
+    w.DmmAutoRange = Contains(UpperAscii(fields.Rest()), "AUTO");
+
+    const auto invalid = [&w] { w.DmmValue = InvalidValue; };
+    if (!(value > InvalidValue)) {
+        invalid();
+        if (w.DmmFunction < 6 && !Contains(reply, ",OL,") && !Contains(reply, "+OL"))
+            out.LogLines.push_back(ErrorLine(lastError, "DMM Value Error", reply));
+        return;
+    }
+    if (w.DmmFunction < 6) {
+        for (const Multiplier& m : kMultipliers) {
+            if (valueText.find(m.Letter) != std::string::npos) value *= m.Factor;
+        }
+        fields.Take();
+        for (const RangeRow& row : kRanges) {
+            if (Contains(fields.Rest(), row.Text)) w.DmmRange = row.Range;
+        }
+        if (w.DmmRange < 0) out.LogLines.push_back(ErrorLine(lastError, "DMM Range Error", reply));
+    }
+    value += w.ZeroOffsetCopy;
+    if (s.UseThermistor) {
+        if (!(value > 1000 && value < 91000)) return invalid();
+        value = SteinhartHart(value, s.ThermCoefA, s.ThermCoefB, s.ThermCoefC);
+        w.DmmUnit = "°C";
+    }
+    value = value * s.DmmMul + s.DmmAdd;
+    // An overflowing value would stick in the filter for good.
+    if (!std::isfinite(value)) return invalid();
+    if (s.DmmMathActive && !s.DmmUnitOverride.empty()) w.DmmUnit = s.DmmUnitOverride;
+    w.FilteredDmm = 0.01 * value + 0.99 * w.FilteredDmm;
+    w.DmmValue = value;
+}
+
+}  // namespace
+
+bool ParseDecimal(std::string_view text, double& out) {
+    std::string_view s = TrimBlanks(text);
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    if (i != s.size()) return false;
+    // from_chars takes no leading "+".
+    if (s.front() == '+') s.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool ParseInteger(std::string_view text, std::int64_t& out) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 18) return false;
+    std::int64_t v = 0;
+    for (char c : text) {
+        if (!IsDigit(c)) return false;
+        v = v * 10 + (c - '0');
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        const auto hit = text.find(from, pos);
+        if (hit == std::string_view::npos) break;
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+double ParseLimitReply(const std::string& upperReply) {
+    double v = 0;
+    return ParseDecimal(upperReply, v) ? v : -1.0;
+}
+
+PollSettings PollSettings::FromShared() {
+    PollSettings s;
+    s.HasDmm = ::HasDmm.load();
+    s.FilterAlpha = ::FilterAlpha.load();
+    s.FilterBeta = ::FilterBeta.load();
+    s.CurrentFilter = ::CurrentFilter.load();
+    s.UseThermistor = ::UseThermistor.load();
+    s.ThermCoefA = ::ThermCoefA.load();
+    s.ThermCoefB = ::ThermCoefB.load();
+    s.ThermCoefC = ::ThermCoefC.load();
+    s.DmmMul = ::DmmMul.load();
+    s.DmmAdd = ::DmmAdd.load();
+    s.DmmMathActive = ::DmmMathActive.load();
+    s.DmmUnitOverride = ::DmmUnitOverride.get();
+    return s;
+}
+
+PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, int lastError, bool detailedLog,
+                             const PollSettings& s, PollWorking& w, double& powerPeak) {
+    PollOutcome out;
+    // An empty field disappears; the later fields move forward.
+    FieldReader fields(ReplaceAll(reply + ",", ",,", ","));
+    std::uint32_t status = 0;
+
+    w.Voltage = NumberOrInvalid(fields.Take());
+    w.Current = NumberOrInvalid(fields.Take());
+    w.PowerField = NumberOrInvalid(fields.Take());
+    if (fields.Take() == "ON") status += stVoltageFlag;
+    if (fields.Take() == "ON") status += stCurrentFlag;
+    if (fields.Take() == "ON") status += stTemperatureFlag;
+
+    // Only a small mode number may land in the low bits; anything else would
+    // set flag bits that the supply never reported.
+    std::int64_t mode = 0;
+    if (!ParseInteger(fields.Take(), mode) || mode < 0 || mode > MaxModeNumber) mode = 128;
+    w.Mode = static_cast<std::int32_t>(mode);
+    status += static_cast<std::uint32_t>(mode);
+    if (mode == 1 || mode == 2) status += stOutputOn;
+    w.StatusWord = status;
+
+    if (detailedLog) {
+        out.DetailLine = std::to_string(lastError) + "\t" + reply + " " +
+                         QString::asprintf("%.2f %.2f %.2f %u", w.Voltage, w.Current, w.PowerField, status)
+                             .toStdString();
+    }
+
+    out.ReadingError = !(w.Voltage > InvalidValue) || !(w.Current > InvalidValue);
+    if (out.ReadingError) {
+        // An unreadable voltage or current must not reach energy, charge,
+        // the filters, the peak power or the resistance.
+        out.LogLines.push_back(ErrorLine(lastError, "Reading Error", reply));
+        out.VoltageNotNumber = IsInvalidValue(w.Voltage);
+        return out;
+    }
+
+    if (w.Current > 0) {
+        const double hours = static_cast<double>(elapsedMs) * MsToHours;
+        w.Energy += (w.Voltage * w.Current) * hours;
+        w.Charge += w.Current * hours;
+    }
+    w.FilteredCurrent = s.FilterAlpha * w.Current + s.FilterBeta * w.FilteredCurrent;
+    w.CurrentUsed = s.CurrentFilter ? w.FilteredCurrent : w.Current;
+    w.Power = w.Voltage * w.CurrentUsed;
+    w.PowerAbs = std::fabs(w.Power);
+    if (w.PowerAbs > powerPeak)
+        powerPeak = w.PowerAbs;
+    else
+        powerPeak = 0.9 * powerPeak + 0.1 * w.PowerAbs;
+    w.Resistance = w.PowerAbs > 0 ? w.Voltage / w.CurrentUsed : 0;
+
+    if (s.HasDmm) ProcessMultimeter(fields, reply, lastError, s, w, out);
+    return out;
+}
+
+TChartSample MakeChartSample(PollWorking& w, bool dmmFilter, double nowDateTime) {
+    TChartSample sample;
+    sample.Voltage = w.Voltage;
+    sample.Current = w.CurrentUsed;
+    sample.Power = w.Power;
+    sample.Resistance = w.Resistance;
+    if (w.DmmValue > -1000) {
+        w.LastChartDmm = dmmFilter ? w.FilteredDmm : w.DmmValue;
+    }
+    // An invalid or overloaded multimeter reading repeats the last good one.
+    sample.Dmm = w.LastChartDmm;
+    sample.Time = nowDateTime;
+    return sample;
+}
+
+PublishedReadings MakePublishedReadings(PollWorking& w, std::int32_t runtime, double zeroOffset,
+                                        bool programRunning) {
+    w.ZeroOffsetCopy = zeroOffset;
+    w.RunningCopy = programRunning;
+    PublishedReadings r;
+    r.ProgramRuntime = runtime;
+    r.MeasuredVoltage = w.Voltage;
+    r.MeasuredCurrent = w.Current;
+    r.FilteredCurrent = w.FilteredCurrent;
+    r.DmmFunction = w.DmmFunction;
+    r.DmmUnit = CutUtf8(w.DmmUnit, 4);
+    r.DmmConf = w.DmmConf;
+    r.DmmReading = w.DmmValue;
+    r.DmmRange = w.DmmRange;
+    r.DmmAutoRange = w.DmmAutoRange;
+    r.EnergyWh = w.Energy;
+    r.ChargeAh = w.Charge;
+    r.StatusWord = w.StatusWord;
+    return r;
+}

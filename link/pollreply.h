@@ -1,0 +1,97 @@
+#pragma once
+// Turning a poll reply into readings: fields, status word, energy, filters,
+// power, resistance and the multimeter value. No thread, no port: the link
+// thread feeds replies in and publishes what comes out.
+
+#include "app/psucommon.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Numbers from the supply: a decimal number with "." (optional sign and
+// exponent, blanks around it allowed). "nan", "inf", hex and trailing
+// garbage are not numbers.
+bool ParseDecimal(std::string_view text, double& out);
+// A whole number with an optional sign and leading blanks.
+bool ParseInteger(std::string_view text, std::int64_t& out);
+
+// Every occurrence replaced in one left-to-right scan (",,," gives ",,").
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+std::string UpperAscii(std::string_view text);
+
+// A limit reply ("VOLT:LIM?"): the number, or -1 when it is none.
+double ParseLimitReply(const std::string& upperReply);
+
+// Settings the poll reads; the thread takes them from the shared state at
+// every poll, tests fill them in.
+struct PollSettings {
+    bool HasDmm = false;
+    double FilterAlpha = 0.03;
+    double FilterBeta = 0.97;
+    bool CurrentFilter = false;
+    bool UseThermistor = false;
+    double ThermCoefA = 0;
+    double ThermCoefB = 0;
+    double ThermCoefC = 0;
+    double DmmMul = 1.0;
+    double DmmAdd = 0.0;
+    bool DmmMathActive = false;
+    std::string DmmUnitOverride;
+
+    static PollSettings FromShared();
+};
+
+// The working values. They are never reset: energy and charge add up over
+// the whole process, the filters carry over from one connection to the next.
+struct PollWorking {
+    double Voltage = 0;
+    double Current = 0;
+    double PowerField = 0;
+    std::int32_t Mode = 0;
+    std::uint32_t StatusWord = 0;
+    double FilteredCurrent = 0;
+    double CurrentUsed = 0;
+    double Power = 0;
+    double PowerAbs = 0;
+    double Resistance = 0;
+    double Energy = 0;  // Wh
+    double Charge = 0;  // Ah
+    std::string DmmConf;
+    std::string DmmUnit;  // at most 20 bytes
+    std::int32_t DmmFunction = 0;
+    double DmmValue = 0;
+    double DmmRange = 0;
+    bool DmmAutoRange = false;
+    double FilteredDmm = 0;
+    double LastChartDmm = 0;
+    double ZeroOffsetCopy = 0;  // taken in when publishing, used by the next poll
+    bool RunningCopy = false;
+};
+
+struct PollOutcome {
+    bool ReadingError = false;     // voltage or current is not a valid reading
+    bool VoltageNotNumber = false;  // the front panel checks its decimal separator
+    std::string DetailLine;         // detailed logging only
+    std::vector<std::string> LogLines;  // errors to show at once
+};
+
+// Mode numbers above this are not modes.
+constexpr std::int64_t MaxModeNumber = 63;
+// Milliseconds to hours as the supply's tools have always counted it.
+constexpr double MsToHours = 2.778e-07;
+
+// Steps 4 to 16 of a poll for a non-empty reply. powerPeak is the decaying
+// peak power, kept by the caller.
+PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, int lastError,
+                             bool detailedLog, const PollSettings& settings, PollWorking& w,
+                             double& powerPeak);
+
+// The chart point of a valid reading; updates the last chart multimeter value.
+TChartSample MakeChartSample(PollWorking& w, bool dmmFilter, double nowDateTime);
+
+// Copies the working values for publishing; also takes in the zero offset
+// and the program-running flag for the next poll.
+PublishedReadings MakePublishedReadings(PollWorking& w, std::int32_t runtime, double zeroOffset,
+                                        bool programRunning);

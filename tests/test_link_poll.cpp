@@ -1,0 +1,324 @@
+// A poll reply turned into readings, status word, energy, filters and the
+// multimeter value.
+#include "link/pollreply.h"
+
+#include "app/psuformat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kInvalid = InvalidValue;
+
+struct Poll {
+    PollSettings settings;
+    PollWorking w;
+    double peak = 0;
+    PollOutcome Run(const std::string& reply, std::int64_t elapsedMs = 100, bool detailed = false) {
+        return ProcessPollReply(reply, elapsedMs, 0, detailed, settings, w, peak);
+    }
+};
+
+TEST(LinkNumbers, OnlyPlainDecimalNumbersParse) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1.5", true, 1.5},     {" 1.5 ", true, 1.5},  {"+1.5", true, 1.5},  {"-2", true, -2},
+        {"1e3", true, 1000},    {"1E-3", true, 0.001}, {".5", true, 0.5},    {"5.", true, 5},
+        {"nan", false, 0},      {"NAN", false, 0},     {"inf", false, 0},    {"-Infinity", false, 0},
+        {"0x10", false, 0},     {"1,5", false, 0},     {"1.5V", false, 0},   {"", false, 0},
+        {"-", false, 0},        {".", false, 0},       {"1e", false, 0},     {"1e400", false, 0},
+        {"1.5 2", false, 0},    {"--1", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double v = 0;
+        EXPECT_EQ(ParseDecimal(c.text, v), c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
+    }
+    EXPECT_EQ(ParseLimitReply("30.5"), 30.5);
+    EXPECT_EQ(ParseLimitReply("ERR"), -1);
+    EXPECT_EQ(ParseLimitReply(""), -1);
+}
+
+TEST(LinkNumbers, ReplaceAllScansOnceLeftToRight) {
+    EXPECT_EQ(ReplaceAll(",,,", ",,", ","), ",,");
+    EXPECT_EQ(ReplaceAll("a,,b,,,,c", ",,", ","), "a,b,,c");
+    EXPECT_EQ(ReplaceAll("VOLT 1;;CURR 2", ";;", ";"), "VOLT 1;CURR 2");
+    EXPECT_EQ(ReplaceAll("10.5KOhmOhm", "Ohm", ""), "10.5K");
+}
+
+TEST(LinkPoll, FieldsAndStatusWord) {
+    struct Case {
+        const char* flagsAndMode;  // fields 4 to 7
+        std::uint32_t status;
+    } cases[] = {
+        {"OFF,OFF,OFF,1", 0x41},  {"OFF,OFF,OFF,2", 0x42},  {"OFF,OFF,OFF,3", 3},
+        {"OFF,OFF,OFF,0", 0},     {"ON,OFF,OFF,1", 0x841},  {"OFF,ON,OFF,2", 0x442},
+        {"OFF,OFF,ON,0", 0x200},  {"ON,ON,ON,1", 0xE41},    {" ON,on,ON ,1", 0x41},
+        {"OFF,OFF,OFF,63", 63},
+        // Not a small mode number: counts as unknown, never as flag bits.
+        {"OFF,OFF,OFF,x", 0x80},  {"OFF,OFF,OFF,1.0", 0x80}, {"OFF,OFF,OFF,64", 0x80},
+        {"OFF,OFF,OFF,2048", 0x80}, {"OFF,OFF,OFF,-1", 0x80}, {"OFF,OFF,OFF,", 0x80},
+        {"OFF,OFF,OFF,$41", 0x80}, {"ON,OFF,OFF,99999999999999999999", 0x880},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flagsAndMode);
+        Poll p;
+        const PollOutcome out = p.Run(std::string("30.000,1.500,45.000,") + c.flagsAndMode);
+        EXPECT_FALSE(out.ReadingError);
+        EXPECT_EQ(p.w.StatusWord, c.status);
+        EXPECT_EQ(p.w.Voltage, 30);
+        EXPECT_EQ(p.w.Current, 1.5);
+        EXPECT_EQ(p.w.PowerField, 45);
+    }
+}
+
+TEST(LinkPoll, EmptyFieldDisappearsAndLaterFieldsMoveForward) {
+    Poll p;
+    p.Run("10.000,,2.000,20.000,ON,OFF,OFF,1");
+    EXPECT_EQ(p.w.Voltage, 10);
+    EXPECT_EQ(p.w.Current, 2);
+    EXPECT_EQ(p.w.PowerField, 20);
+    EXPECT_EQ(p.w.StatusWord, 0x841u);
+}
+
+TEST(LinkPoll, EnergyChargeFilterPowerAndResistance) {
+    Poll p;
+    p.Run("10,2,20,OFF,OFF,OFF,1", 100);
+    EXPECT_DOUBLE_EQ(p.w.Energy, 20 * 100 * 2.778e-07);
+    EXPECT_DOUBLE_EQ(p.w.Charge, 2 * 100 * 2.778e-07);
+    EXPECT_DOUBLE_EQ(p.w.FilteredCurrent, 0.03 * 2);
+    EXPECT_DOUBLE_EQ(p.w.Power, 20);
+    EXPECT_DOUBLE_EQ(p.w.Resistance, 5);
+    EXPECT_DOUBLE_EQ(p.peak, 20);
+
+    // No current or a negative one adds nothing; zero power gives resistance 0.
+    const double energy = p.w.Energy, charge = p.w.Charge;
+    p.Run("10,0,0,OFF,OFF,OFF,1", 100);
+    p.Run("10,-1,-10,OFF,OFF,OFF,1", 100);
+    EXPECT_EQ(p.w.Energy, energy);
+    EXPECT_EQ(p.w.Charge, charge);
+    p.Run("0,0,0,OFF,OFF,OFF,0", 100);
+    EXPECT_EQ(p.w.Resistance, 0);
+}
+
+TEST(LinkPoll, PowerPeakRisesAtOnceAndDecaysSlowly) {
+    Poll p;
+    p.peak = 10;
+    p.Run("0,0,0,OFF,OFF,OFF,0");
+    EXPECT_DOUBLE_EQ(p.peak, 9);
+    p.Run("12,1,12,OFF,OFF,OFF,1");
+    EXPECT_DOUBLE_EQ(p.peak, 12);
+    p.Run("-12,1,-12,OFF,OFF,OFF,1");  // absolute power
+    EXPECT_DOUBLE_EQ(p.peak, 12);
+}
+
+TEST(LinkPoll, CurrentFilterFeedsPowerResistanceAndChartButNotTheRawCurrent) {
+    Poll p;
+    p.settings.CurrentFilter = true;
+    p.w.FilteredCurrent = 1.0;
+    p.Run("10,2,20,OFF,OFF,OFF,1");
+    const double filtered = 0.03 * 2 + 0.97 * 1.0;
+    EXPECT_DOUBLE_EQ(p.w.FilteredCurrent, filtered);
+    EXPECT_DOUBLE_EQ(p.w.Power, 10 * filtered);
+    EXPECT_DOUBLE_EQ(p.w.Resistance, 10 / filtered);
+    const TChartSample s = MakeChartSample(p.w, false, 45000.5);
+    EXPECT_DOUBLE_EQ(s.Current, filtered);
+    EXPECT_DOUBLE_EQ(s.Power, 10 * filtered);
+    EXPECT_EQ(s.Time, 45000.5);
+    const PublishedReadings r = MakePublishedReadings(p.w, 0, 0, false);
+    EXPECT_EQ(r.MeasuredCurrent, 2);
+    EXPECT_DOUBLE_EQ(r.FilteredCurrent, filtered);
+}
+
+TEST(LinkPoll, InvalidReadingsNeverReachTheSumsFiltersPeakOrResistance) {
+    struct Case {
+        const char* reply;
+        bool voltageNotNumber;
+    } cases[] = {
+        {"abc,2,20,OFF,OFF,OFF,1", true},
+        {"nan,2,20,OFF,OFF,OFF,1", true},
+        {"inf,2,20,OFF,OFF,OFF,1", true},
+        {"10.0V,2,20,OFF,OFF,OFF,1", true},
+        {"10,nan,20,OFF,OFF,OFF,1", false},
+        {"10,-inf,20,OFF,OFF,OFF,1", false},
+        {"10,2.0x,20,OFF,OFF,OFF,1", false},
+        {"-268000000,2,20,OFF,OFF,OFF,1", true},
+        {"10,-268000000,20,OFF,OFF,OFF,1", false},
+        {"10,-300000000,20,OFF,OFF,OFF,1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        Poll p;
+        p.settings.HasDmm = true;
+        p.w.Energy = 1;
+        p.w.Charge = 2;
+        p.w.FilteredCurrent = 0.5;
+        p.w.Resistance = 7;
+        p.w.Power = 3;
+        p.w.DmmValue = 4;
+        p.peak = 8;
+        const PollOutcome out = p.Run(c.reply);
+        EXPECT_TRUE(out.ReadingError);
+        EXPECT_EQ(out.VoltageNotNumber, c.voltageNotNumber);
+        ASSERT_EQ(out.LogLines.size(), 1u);
+        EXPECT_EQ(out.LogLines[0], std::string("0\tReading Error: [") + c.reply + "]");
+        EXPECT_EQ(p.w.Energy, 1);
+        EXPECT_EQ(p.w.Charge, 2);
+        EXPECT_EQ(p.w.FilteredCurrent, 0.5);
+        EXPECT_EQ(p.w.Resistance, 7);
+        EXPECT_EQ(p.w.Power, 3);
+        EXPECT_EQ(p.peak, 8);
+        EXPECT_EQ(p.w.DmmValue, 4);  // the multimeter part is skipped
+    }
+}
+
+TEST(LinkPoll, DetailLineShowsErrorCodeReplyAndValues) {
+    Poll p;
+    PollOutcome out = ProcessPollReply("30.000,1.500,45.000,OFF,OFF,OFF,1", 100, 0, true, p.settings, p.w, p.peak);
+    EXPECT_EQ(out.DetailLine, "0\t30.000,1.500,45.000,OFF,OFF,OFF,1 30.00 1.50 45.00 65");
+    out = ProcessPollReply("x,1,1,OFF,OFF,OFF,1", 100, 9997, true, p.settings, p.w, p.peak);
+    EXPECT_EQ(out.DetailLine, "9997\tx,1,1,OFF,OFF,OFF,1 -268000000.00 1.00 1.00 65");
+    out = p.Run("30,1,1,OFF,OFF,OFF,1", 100, false);
+    EXPECT_TRUE(out.DetailLine.empty());
+}
+
+// ---------------------------------------------------------------- multimeter
+
+struct DmmCase {
+    const char* part;  // the multimeter fields after the seven supply fields
+    std::int32_t function;
+    const char* unit;  // as published (at most 4 bytes)
+    double value;
+    double range;
+    bool autoRange;
+    const char* log;  // expected log line start, "" for none
+};
+
+TEST(LinkPollDmm, FunctionsValuesMultipliersAndRanges) {
+    const DmmCase cases[] = {
+        {"VOLT:DC,12.3mV,200mV,AUTO", 0, "V=", 0.0123, 0.2, true, ""},
+        {"volt:ac,1.234V,2V,MANU", 1, "V~", 1.234, 2, false, ""},
+        {"CURR:DC,0.5A,10A,AUTO", 2, "A=", 0.5, 10, true, ""},
+        {"CURR:AC,150uA,200u,MANU", 3, "A~", 0.00015, 0.0002, false, ""},
+        {"RES,10.5KOhm,20kOhm,AUTO", 4, "Ω", 10500, 20000, true, ""},
+        {"RES,1.5MOhm,2MOhm,AUTO", 4, "Ω", 1500000, 2000000, true, ""},
+        {"RES,10.5kOhm,200 Ohm,MANU", 4, "Ω", 10.5, 201, false, ""},  // lower-case k multiplies nothing
+        {"CAP,4.7nF,20nF,AUTO", 5, "F", 4.7e-9, 2e-8, true, ""},
+        {"VOLT:DC,1.5,2V,20V", 0, "V=", 1.5, 20, false, ""},  // the later row wins
+        {"DIOD,0.512V,2V,MANU", 6, "V±", 0.512, 2.01, false, ""},
+        {"DIOD,512mV,2V,MANU", 6, "V±", 512, 2.01, false, ""},  // no multipliers above function 5
+        {"CONT,12.5Ohm,200 ,MANU", 7, "cΩ", 12.5, 200.1, false, ""},
+        {"FREQUENCY,1.5,2k,AUTO", -1, "FREQ", 1.5, 2000, true, ""},
+        // Overload and unreadable values.
+        {"VOLT:DC,OL,200mV,AUTO", 0, "V=", kInvalid, -1, true, ""},
+        {"RES,+OLOhm,2MOhm,AUTO", 4, "Ω", kInvalid, -1, true, ""},
+        {"CONT,open,200 ,MANU", 7, "cΩ", kInvalid, 200.1, false, ""},
+        {"VOLT:DC,abc,200mV,AUTO", 0, "V=", kInvalid, -1, true, "0\tDMM Value Error: ["},
+        {"VOLT:DC,nan,200mV,AUTO", 0, "V=", kInvalid, -1, true, "0\tDMM Value Error: ["},
+        {"VOLT:DC,1e308M,200mV,AUTO", 0, "V=", kInvalid, 0.2, true, ""},  // overflows: not a reading
+        {"VOLT:DC,1.5,xyz,MANU", 0, "V=", 1.5, -1, false, "0\tDMM Range Error: ["},
+        {"VOLT:DC", 0, "V=", kInvalid, -1, false, "0\tDMM Value Error: ["},
+    };
+    for (const DmmCase& c : cases) {
+        SCOPED_TRACE(c.part);
+        Poll p;
+        p.settings.HasDmm = true;
+        const std::string reply = std::string("1.000,0.100,0.100,OFF,OFF,OFF,1,") + c.part;
+        const PollOutcome out = p.Run(reply);
+        EXPECT_FALSE(out.ReadingError);
+        const PublishedReadings r = MakePublishedReadings(p.w, 0, 0, false);
+        EXPECT_EQ(r.DmmFunction, c.function);
+        EXPECT_EQ(r.DmmUnit, c.unit);
+        EXPECT_DOUBLE_EQ(r.DmmReading, c.value);
+        EXPECT_DOUBLE_EQ(r.DmmRange, c.range);
+        EXPECT_EQ(r.DmmAutoRange, c.autoRange);
+        EXPECT_EQ(r.DmmConf, std::string(c.part) + ",");
+        if (*c.log == '\0') {
+            EXPECT_TRUE(out.LogLines.empty()) << out.LogLines[0];
+        } else {
+            ASSERT_EQ(out.LogLines.size(), 1u);
+            EXPECT_EQ(out.LogLines[0], std::string(c.log) + reply + "]");
+        }
+    }
+}
+
+TEST(LinkPollDmm, ZeroOffsetFromThePreviousPublishAndMxPlusB) {
+    Poll p;
+    p.settings.HasDmm = true;
+    MakePublishedReadings(p.w, 0, 0.5, false);  // zero offset taken in at publishing
+    p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,2.5,20V,AUTO");
+    EXPECT_DOUBLE_EQ(p.w.DmmValue, 3.0);
+
+    p.w.ZeroOffsetCopy = 0;
+    p.settings.DmmMul = 2;
+    p.settings.DmmAdd = 1;
+    p.settings.DmmUnitOverride = "degC";
+    p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,3,20V,AUTO");
+    EXPECT_DOUBLE_EQ(p.w.DmmValue, 7);
+    EXPECT_EQ(p.w.DmmUnit, "V=");  // the override needs active arithmetic
+    p.settings.DmmMathActive = true;
+    p.settings.DmmUnitOverride = "kOhmX";
+    p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,3,20V,AUTO");
+    EXPECT_EQ(MakePublishedReadings(p.w, 0, 0, false).DmmUnit, "kOhm");
+}
+
+TEST(LinkPollDmm, ThermistorInsideItsBoundsOnly) {
+    struct Case {
+        const char* value;
+        bool valid;
+    } cases[] = {{"10.0KOhm", true}, {"1001", true}, {"90999", true}, {"500", false},
+                 {"1000", false},    {"91000", false}, {"95.0KOhm", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Poll p;
+        p.settings.HasDmm = true;
+        p.settings.UseThermistor = true;
+        p.settings.DmmMul = 2;  // mX+B never rescues an out-of-range resistance
+        p.settings.DmmAdd = 1;
+        p.settings.DmmMathActive = true;
+        p.w.FilteredDmm = 5;
+        p.Run(std::string("1,0,0,OFF,OFF,OFF,0,RES,") + c.value + ",200kOhm,AUTO");
+        if (c.valid) {
+            double ohm = 10000;
+            ParseDecimal(c.value, ohm);
+            EXPECT_DOUBLE_EQ(p.w.DmmValue, SteinhartHart(ohm, 0, 0, 0) * 2 + 1);
+            EXPECT_EQ(p.w.DmmUnit, "°C");
+        } else {
+            EXPECT_EQ(p.w.DmmValue, kInvalid);
+            EXPECT_EQ(p.w.DmmUnit, "Ω");
+            EXPECT_EQ(p.w.FilteredDmm, 5);
+        }
+    }
+    EXPECT_NEAR(SteinhartHart(10000, 0, 0, 0), 25.0001, 0.00005);
+}
+
+TEST(LinkPollDmm, ChartRepeatsTheLastGoodMultimeterValue) {
+    Poll p;
+    p.settings.HasDmm = true;
+    p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,3,20V,AUTO");
+    EXPECT_EQ(MakeChartSample(p.w, false, 0).Dmm, 3);
+    EXPECT_DOUBLE_EQ(MakeChartSample(p.w, true, 0).Dmm, 0.03);  // filtered
+    p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,OL,20V,AUTO");
+    EXPECT_DOUBLE_EQ(MakeChartSample(p.w, false, 0).Dmm, 0.03);
+    p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,-1000,20V,AUTO");
+    EXPECT_DOUBLE_EQ(MakeChartSample(p.w, false, 0).Dmm, 0.03);
+}
+
+TEST(LinkPollDmm, ModelWithoutMultimeterLeavesItsValuesAlone) {
+    Poll p;
+    p.w.DmmValue = 4;
+    p.w.DmmUnit = "V=";
+    p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,3,20V,AUTO");
+    EXPECT_EQ(p.w.DmmValue, 4);
+    EXPECT_EQ(p.w.DmmUnit, "V=");
+}
+
+}  // namespace
