@@ -1,7 +1,8 @@
 #include "front/displaylogic.h"
 
 #include "app/psucommon.h"
-#include "front/setpointlogic.h"
+#include "app/psuformat.h"
+#include "link/commsettings.h"
 
 #include <QStringList>
 
@@ -35,6 +36,11 @@ Reading DeriveReading(double measuredVoltage, double measuredCurrent, double fil
 }
 
 namespace {
+
+// Fixed-point text in the runtime's rounding, "." whatever the locale.
+QString F(double value, int decimals, int width = 0) {
+    return QString::fromStdString(FormatFixed(value, decimals, width));
+}
 
 bool UsableMaximum(double maximum) { return std::isfinite(maximum) && maximum > 0; }
 
@@ -119,19 +125,20 @@ StatusView ViewOfStatus(std::uint32_t statusWord) {
 }
 
 QString StatusLineText(std::uint32_t statusWord, int commMs, double chartPaintMs) {
-    return QString::asprintf("%X HEX;  %4d %5.2f ms ", statusWord, commMs, chartPaintMs);
+    return QString::asprintf("%X HEX;  %4d ", statusWord, commMs) + F(chartPaintMs, 2, 5) + QStringLiteral(" ms ");
 }
 
 QString ResistanceHint(double shownResistance, double resistance) {
-    return QString::asprintf("Old R and R ... %.6f \u03A9   R %.6f \u03A9", shownResistance, resistance);
+    return QStringLiteral("Old R and R ... ") + F(shownResistance, 6) + QStringLiteral(" \u03A9   R ") + F(resistance, 6) +
+           QStringLiteral(" \u03A9");
 }
 
 QString TaskbarTitle(double power, double voltage, double current) {
-    return QString::asprintf("%.1fW %.1fV %.1fA", power, voltage, current);
+    return F(power, 1) + QStringLiteral("W ") + F(voltage, 1) + QStringLiteral("V ") + F(current, 1) + QStringLiteral("A");
 }
 
 QString DmmConfText(const QString& conf, double range) {
-    return conf + QStringLiteral("  Range: ") + setpointlogic::GeneralFloatText(range);
+    return conf + QStringLiteral("  Range: ") + QString::fromStdString(GeneralFloatText(range));
 }
 
 int VoltageSliderMax(double maxVoltage) { return TruncClamped(10 * maxVoltage + 2, 0, 1000000); }
@@ -152,10 +159,11 @@ QString DeviceInfoText(const DeviceInfo& info) {
     lines << QString();
     lines << QStringLiteral("IDN:   ") + info.idn;
     lines << QStringLiteral("Model: ") + info.model;
-    lines << QString::asprintf("Max. Voltage:  %8.3f V\nMax. Current:  %8.3f A", info.maxVoltage, info.maxCurrent);
-    lines << QString::asprintf("Max. Power:   %9.3f W", info.maxPower);
-    lines << QString::asprintf("Limit Volt.:  %9.3f V", info.limitVoltage);
-    lines << QString::asprintf("Limit Curr.:  %9.3f A", info.limitCurrent);
+    lines << QStringLiteral("Max. Voltage:  ") + F(info.maxVoltage, 3, 8) + QStringLiteral(" V\nMax. Current:  ") +
+                 F(info.maxCurrent, 3, 8) + QStringLiteral(" A");
+    lines << QStringLiteral("Max. Power:   ") + F(info.maxPower, 3, 9) + QStringLiteral(" W");
+    lines << QStringLiteral("Limit Volt.:  ") + F(info.limitVoltage, 3, 9) + QStringLiteral(" V");
+    lines << QStringLiteral("Limit Curr.:  ") + F(info.limitCurrent, 3, 9) + QStringLiteral(" A");
     return lines.join(QLatin1Char('\n'));
 }
 

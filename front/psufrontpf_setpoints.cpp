@@ -52,7 +52,7 @@ bool SetpointKeyPress(TPsuFrontpF& w, const SetpointControls& c, QKeyEvent* even
     const TypedSetpoint typed = SetpointFromText(c.editor->text(), c.value, c.maximum);
     if (!typed.parsed) {
         // Not a number: the set-point stays, and the editor says so.
-        c.editor->setText(GeneralFloatText(c.value));
+        c.editor->setText(TypedSetpointText(c.value));
         return true;
     }
     const bool shift = ShiftDown || (event->modifiers() & Qt::ShiftModifier);
@@ -60,7 +60,7 @@ bool SetpointKeyPress(TPsuFrontpF& w, const SetpointControls& c, QKeyEvent* even
     const bool before = SliderSetByCode;
     SliderSetByCode = true;
     c.slider->setValue(SliderPosition(typed.value, c.scale, c.slider->minimum(), c.slider->maximum()));
-    c.editor->setText(GeneralFloatText(typed.value));
+    c.editor->setText(TypedSetpointText(typed.value));
     w.ApplySetpoints(!shift);
     SliderSetByCode = before;
     return true;

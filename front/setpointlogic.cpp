@@ -1,26 +1,15 @@
 #include "front/setpointlogic.h"
 
+#include "app/psuformat.h"
+#include "link/commsettings.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace setpointlogic {
 
-std::optional<double> ParseTypedNumber(const QString& text) {
-    const std::string s = text.trimmed().toStdString();
-    if (s.empty()) return std::nullopt;
-    double value = 0;
-    const char* end = s.data() + s.size();
-    // from_chars takes no hex without being asked and never looks at the locale.
-    const auto [ptr, ec] = std::from_chars(s.data(), end, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 TypedSetpoint SetpointFromText(const QString& text, double present, double maximum) {
-    const std::optional<double> v = ParseTypedNumber(text);
+    const std::optional<double> v = ParseReal(text.toStdString());
     if (!v) return TypedSetpoint{present, false};
     double value = *v;
     if (value < 0) value = 0;
@@ -37,47 +26,11 @@ int SliderPosition(double value, double scale, int minimum, int maximum) {
     return static_cast<int>(std::lround(clamped));
 }
 
-QString GeneralFloatText(double value) {
-    if (std::isnan(value)) return QStringLiteral("Nan");
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
-    if (value == 0) return QStringLiteral("0");
-    // 15 significant digits, then the shortest of them.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    std::string text(buf);
-    const std::size_t e = text.find('e');
-    const int exponent = std::atoi(text.c_str() + e + 1);
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (text[i] >= '0' && text[i] <= '9') digits += text[i];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    const std::string sign = value < 0 ? "-" : "";
+QString TypedSetpointText(double value) { return QString::fromStdString(GeneralFloatText(value)); }
 
-    std::string out;
-    if (exponent < -5 || exponent >= 15) {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent);
-    } else if (exponent < 0) {
-        out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    } else {
-        const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= intDigits) {
-            out = digits + std::string(intDigits - digits.size(), '0');
-        } else {
-            out = digits.substr(0, intDigits) + "." + digits.substr(intDigits);
-        }
-    }
-    return QString::fromStdString(sign + out);
-}
+QString SliderVoltageText(double volts) { return QString::fromStdString(FormatFixed(volts, 3)); }
 
-QString SliderVoltageText(double volts) { return QString::asprintf("%.3f", volts); }
-
-QString SliderCurrentText(double amps) { return QString::asprintf("%.2f", amps); }
-
-std::string SetpointCommandText(double volts, double amps, bool outputOn) {
-    return QString::asprintf("volt %.3f;curr %.3f;output %d", volts, amps, outputOn ? 1 : 0).toStdString();
-}
+QString SliderCurrentText(double amps) { return QString::fromStdString(FormatFixed(amps, 2)); }
 
 // ---------------------------------------------------------------- ramp
 namespace {

@@ -5,15 +5,11 @@
 #include <QString>
 
 #include <optional>
-#include <string>
 
 namespace setpointlogic {
 
-// A number typed by the operator: "." as separator, surrounding blanks
-// allowed; "nan", "inf", hex and trailing garbage are not numbers.
-std::optional<double> ParseTypedNumber(const QString& text);
-
-// The set-point an editor's Enter gives: below 0 gives 0, above 110 % of the
+// The set-point an editor's Enter gives (the number is read strictly, with
+// "." as separator): below 0 gives 0, above 110 % of the
 // maximum gives the maximum, a text that is not a number keeps `present`.
 struct TypedSetpoint {
     double value = 0;
@@ -29,12 +25,9 @@ constexpr double kCurrentSliderScale = 100;
 int SliderPosition(double value, double scale, int minimum, int maximum);
 
 // Editor texts.
-QString GeneralFloatText(double value);   // shortest form, up to 15 digits (12, 1.5, 1E-6)
-QString SliderVoltageText(double volts);  // "%.3f"
-QString SliderCurrentText(double amps);   // "%.2f"
-
-// The command that carries the set-points to the supply, always with ".".
-std::string SetpointCommandText(double volts, double amps, bool outputOn);
+QString TypedSetpointText(double value);  // as understood: shortest form (12, 1.5)
+QString SliderVoltageText(double volts);  // three decimals
+QString SliderCurrentText(double amps);   // two decimals
 
 // Values of one application of the set-points.
 struct Setpoints {
