@@ -2,6 +2,7 @@
 
 #include "front/psufrontpf.h"
 
+#include "app/keyfilter.h"
 #include "app/psucommon.h"
 #include "front/setpointlogic.h"
 
@@ -46,9 +47,17 @@ void ShowOnSlider(QScrollBar* slider, double value, double scale) {
     SliderSetByCode = before;
 }
 
-// Enter applies the typed value; every other key is left to the editor's key filter.
+// The editor's numeric key filter, attached the first time it is needed.
+// Once attached it sees every key before the window does; asking it again
+// for a key it let through changes nothing.
+QObject* KeyFilterOf(QLineEdit* editor) {
+    if (auto* f = editor->findChild<NumericKeyFilter*>(QString(), Qt::FindDirectChildrenOnly)) return f;
+    return AttachFloatKeyFilter(editor);
+}
+
+// Enter applies the typed value; every other key passes the numeric key filter.
 bool SetpointKeyPress(TPsuFrontpF& w, const SetpointControls& c, QKeyEvent* event) {
-    if (!IsEnter(event)) return false;
+    if (!IsEnter(event)) return KeyFilterOf(c.editor)->eventFilter(c.editor, event);
     const TypedSetpoint typed = SetpointFromText(c.editor->text(), c.value, c.maximum);
     if (!typed.parsed) {
         // Not a number: the set-point stays, and the editor says so.
@@ -79,9 +88,15 @@ bool TPsuFrontpF::voltedKeyPress(QKeyEvent* event) { return SetpointKeyPress(*th
 
 bool TPsuFrontpF::ampedKeyPress(QKeyEvent* event) { return SetpointKeyPress(*this, CurrentControls(*ui), event); }
 
-void TPsuFrontpF::voltedEnter() { voltedTag = kDefaultColor; }
+void TPsuFrontpF::voltedEnter() {
+    KeyFilterOf(ui->volted);
+    voltedTag = kDefaultColor;
+}
 void TPsuFrontpF::voltedExit() { voltedTag = 0; }
-void TPsuFrontpF::ampedEnter() { ampedTag = kDefaultColor; }
+void TPsuFrontpF::ampedEnter() {
+    KeyFilterOf(ui->amped);
+    ampedTag = kDefaultColor;
+}
 void TPsuFrontpF::ampedExit() { ampedTag = 0; }
 
 void TPsuFrontpF::voltsbChange(int position) {
