@@ -1,26 +1,88 @@
 #pragma once
-// The communication window.
+// The communication window: connects and disconnects, keeps the time-stamped
+// log, sends the operator's commands and holds the measurement settings.
 
+#include "platform/iserialport.h"
 #include "platform/winmsg.h"
 
 #include <QMainWindow>
+#include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Ui {
 class Tpsucomf;
 }
+class TClntTcpTh;
 
 class Tpsucomf : public QMainWindow, public winmsg::MessageTarget {
     Q_OBJECT
 public:
+    using PortFactory = std::function<std::unique_ptr<ISerialPort>()>;
+
     explicit Tpsucomf(QWidget* parent = nullptr);
     ~Tpsucomf() override;
 
     void HandleMessage(unsigned msg, winmsg::Param wParam, winmsg::Param lParam) override;
+    void HandleCommMessage(winmsg::Param code, winmsg::Param lParam);
+
+    // One time-stamped entry; line breaks in text make several lines.
+    void AddLog(const QString& text);
+    void AddLog(const std::string& text) { AddLog(QString::fromStdString(text)); }
+    // Multimeter command lines, separated by line feeds, each sent with its reply.
+    void QueueCommandLines(const std::string& text);
+    // Shows the multimeter corrections in use and marks those that are not neutral.
+    void ShowDmmMath();
+
+    // Stops the link thread and waits for it, processing events, at most
+    // timeoutMs. True when no thread is left. Call before the application ends.
+    bool ShutdownLink(int timeoutMs);
+
+    // How the next connections open their port; empty = the real serial port.
+    void SetPortFactory(PortFactory factory) { portFactory_ = std::move(factory); }
+    bool HasLinkThread() const { return thread_ != nullptr; }
+    // Threads asked to stop that have not been reaped yet.
+    int EndingLinkThreads() const { return static_cast<int>(ending_.size()); }
 
     // Other windows read and set these controls directly.
     std::unique_ptr<Ui::Tpsucomf> ui;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConnectAction();
+    void DisconnectAction();
+    void SendAction();
+    void SendSetpoints();
+    void FlushLog();
+    void ClearLog();
+    void ApplySaveInterval();
+    void ApplyChartInterval();
+    void ApplyDmmZero();
+    void ApplyDmmMul();
+    void ApplyDmmAdd();
+    void ApplyUnitOverride();
+    void ArrangeCommTab();
+    int LogLineCount() const;
+
+    // Moves the running thread to the ending ones after asking it to stop.
+    void StopThread();
+    void ReapThreads();
+    // Waits, processing events, until no ending thread is left or timeoutMs passed.
+    bool WaitForEndingThreads(int timeoutMs);
+
+    std::unique_ptr<TClntTcpTh> thread_;
+    std::vector<std::unique_ptr<TClntTcpTh>> ending_;
+    PortFactory portFactory_;
+    QTimer reapTimer_;
+    std::string lastSetpointText_;
+    bool connecting_ = false;
 };
 
 inline Tpsucomf* psucomf = nullptr;
