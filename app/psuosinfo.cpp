@@ -53,6 +53,7 @@ std::string ReadOSName() {
     if (osRelease) {
         std::string line;
         while (std::getline(osRelease, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             std::string upper = line;
             std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
             if (upper.find("PRETTY_NAME") == std::string::npos) continue;

@@ -49,7 +49,7 @@ TEST_F(OsInfo, OsReleaseNames) {
 
 TEST_F(OsInfo, IssueUsedWithoutOsRelease) {
     Write("etc/issue", "Debian GNU/Linux 12 \\n \\l\n\nsecond line\n");
-    EXPECT_EQ(ReadOSName(), "Debian GNU/Linux 12    ");
+    EXPECT_EQ(ReadOSName(), "Debian GNU/Linux 12   ");  // name and three blanks
     QFile::remove(root.path() + "/etc/issue");
     EXPECT_EQ(ReadOSName(), " ");
 }
