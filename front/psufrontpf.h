@@ -57,6 +57,8 @@ public:
     double StatResistanceLast = 0;      // resistance the read-out shows
     std::int32_t StatisticsPaused = 0;  // spointsl's tag: 0 counts, other values pause
     int ShowCount = 0;                  // number of show events seen
+    double ProgramLoadTime = 0;         // date-time the program table was loaded
+    int dmmZeroTBTag = 0;               // 1 while code sets the zero toggle
 
     // Ramp (slow change) state; Ramping itself is shared.
     std::int32_t RampStep = 0;
@@ -162,8 +164,9 @@ private:
     void WireControls();
     void ApplyColours();
     void SetMaximiseButton(bool on);
+    void ApplyFonts();
     StartupPictureView* startupView_ = nullptr;
-    bool closing_ = false;
+    bool reshowing_ = false;  // the window is re-shown after a border change
 };
 
 inline TPsuFrontpF* PsuFrontpF = nullptr;

@@ -5,6 +5,7 @@
 #include "front/psufrontpf.h"
 
 #include "app/psucommon.h"
+#include "recorder/qvsavethu.h"
 
 #include "ui_TPsuFrontpF.h"
 
@@ -25,10 +26,16 @@ int TPsuFrontpF::DmmFunctionIndex() const { return -1; }
 void TPsuFrontpF::UpdateProgramStep() {}
 void TPsuFrontpF::GridToProgram() {}
 
-// Recording: the result number of a save; 1 = handed to the recorder.
+// Recording: taking records into the buffer comes later.
 void TPsuFrontpF::RecordMeasurement(std::uint32_t, const std::string&, double, double, double) {}
-int TPsuFrontpF::SaveMeasurementsToFile() { return 0; }
 
 // About box and chart refresh.
 void TPsuFrontpF::ShowAboutBox() {}
 void TPsuFrontpF::RefreshChart() {}
+
+// Hands the buffered measurements to the recorder; 1 = handed over.
+int TPsuFrontpF::SaveMeasurementsToFile() {
+    SaveMeasurements();
+    return 1;
+}
+

@@ -1,0 +1,535 @@
+// The main window offscreen: layouts, the front message codes, countdowns,
+// closing, and screenshots of both layouts in light and dark colours.
+#include "app/cmdline.h"
+#include "app/operatorprompt.h"
+#include "app/psucommon.h"
+#include "chart/ngraff.h"
+#include "front/psufrontpf.h"
+
+#include "ui_TPsuFrontpF.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Message {
+    unsigned msg;
+    winmsg::Param w;
+    winmsg::Param l;
+};
+
+// Stands in for the communication window: records what it is sent.
+class FakeComm : public winmsg::MessageTarget {
+public:
+    FakeComm() { CommHandle = winmsg::RegisterWindow(this); }
+    ~FakeComm() override { winmsg::UnregisterWindow(CommHandle.exchange(0)); }
+    void HandleMessage(unsigned msg, winmsg::Param w, winmsg::Param l) override { got.push_back({msg, w, l}); }
+    int Count(winmsg::Param code) const {
+        int n = 0;
+        for (const auto& m : got) n += (m.msg == CommMessage && m.w == code);
+        return n;
+    }
+    std::vector<Message> got;
+};
+
+// The main window, recording every FrontMessage it receives.
+class RecordingFront : public TPsuFrontpF {
+public:
+    void HandleMessage(unsigned msg, winmsg::Param w, winmsg::Param l) override {
+        if (msg == FrontMessage) got.push_back({msg, w, l});
+        TPsuFrontpF::HandleMessage(msg, w, l);
+    }
+    std::vector<Message> got;
+};
+
+void ProcessFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void ResetSharedState() {
+    FirstShowDone = false;
+    WideMode = false;
+    SliderSetByCode = false;
+    Ramping = false;
+    ProgramRunning = false;
+    ProgramDone = false;
+    ManualMeasure = false;
+    LastSerialError = 0;
+    LastSerialErrorText = std::string();
+    LastShownStatus = 0;
+    PowerPeak = 0;
+    DmmZeroOffset = 0;
+    DmmMathActive = false;
+    MaxVoltage = 30;
+    MaxCurrent = 5;
+    MaxPower = 150;
+}
+
+class FrontWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSharedState();
+        prompts.clear();
+        SetPromptHandler([this](const PromptRequest& r) {
+            prompts.push_back(r);
+            return answer;
+        });
+        comm = std::make_unique<FakeComm>();
+        NgrafF = new TNgrafF;
+        w = std::make_unique<RecordingFront>();
+        w->show();
+        ProcessFor(20);
+    }
+    void TearDown() override {
+        w.reset();
+        delete NgrafF;
+        NgrafF = nullptr;
+        comm.reset();
+        SetPromptHandler({});
+    }
+
+    std::unique_ptr<FakeComm> comm;
+    std::unique_ptr<RecordingFront> w;
+    std::vector<PromptRequest> prompts;
+    PromptAnswer answer = PromptAnswer::Yes;
+};
+
+// ------------------------------------------------------------------ layouts
+
+TEST_F(FrontWindow, NarrowLayoutGeometry) {
+    w->narrowMNClick();
+    ProcessFor(10);
+    EXPECT_EQ(w->size(), QSize(520, 798));
+    EXPECT_EQ(w->maximumWidth(), 520);
+    EXPECT_EQ(w->minimumSize(), QSize(520, 254));
+    EXPECT_EQ(w->ui->tabInfo->geometry().top(), 464);
+    EXPECT_EQ(w->ui->runpan->y(), 424);
+    EXPECT_EQ(w->ui->Output->y(), 424);
+    EXPECT_EQ(w->ui->freezel->y(), 424);
+    const int client = w->ui->centralwidget->height();
+    EXPECT_EQ(w->ui->tabInfo->height(), client - 464 - 8);
+    EXPECT_EQ(w->ChartRoom(), QRect(17, 212, 486, 204));
+    EXPECT_EQ(NgrafF->parentWidget(), w->ui->centralwidget);
+    EXPECT_EQ(NgrafF->geometry(), QRect(17, 212, 486, 204));
+    EXPECT_TRUE(w->ui->narrowMN->isChecked());
+    EXPECT_FALSE(w->ui->wideMN->isChecked());
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(FrontWindow, WideLayoutGeometry) {
+    w->wideMNClick();
+    ProcessFor(10);
+    EXPECT_TRUE(WideMode);
+    EXPECT_EQ(w->size(), QSize(999, 580));
+    EXPECT_EQ(w->ui->tabInfo->y(), 248);
+    EXPECT_EQ(w->ui->runpan->y(), 211);
+    EXPECT_EQ(w->ui->Output->y(), 211);
+    const int client = w->ui->centralwidget->height();
+    EXPECT_EQ(w->ui->tabInfo->height(), client - 248 - 8);
+    const QRect room(529, 15, w->ui->centralwidget->width() - 529 - 17, 248 + w->ui->tabInfo->height() - 15);
+    EXPECT_EQ(w->ChartRoom(), room);
+    EXPECT_EQ(NgrafF->geometry(), room);
+    EXPECT_TRUE(w->ui->wideMN->isChecked());
+    EXPECT_FALSE(w->ui->narrowMN->isChecked());
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(FrontWindow, SwitchingLayoutsRestoresSizes) {
+    w->wideMNClick();
+    w->resize(1100, 640);
+    ProcessFor(10);
+    w->narrowMNClick();
+    ProcessFor(10);
+    EXPECT_EQ(w->size(), QSize(520, 798));
+    EXPECT_EQ(w->ChartRoom(), QRect(17, 212, 486, 204));
+    w->wideMNClick();
+    ProcessFor(10);
+    EXPECT_EQ(w->size(), QSize(1100, 640));
+    w->narrowMNClick();
+    ProcessFor(10);
+    EXPECT_EQ(w->size(), QSize(520, 798));
+    EXPECT_EQ(w->ui->tabInfo->y(), 464);
+    EXPECT_EQ(NgrafF->geometry(), QRect(17, 212, 486, 204));
+}
+
+TEST_F(FrontWindow, TabPagesFollowTheBottomEdge) {
+    w->resize(520, 700);
+    ProcessFor(10);
+    EXPECT_EQ(w->ui->tabInfo->y() + w->ui->tabInfo->height(), w->ui->centralwidget->height() - 8);
+}
+
+// ------------------------------------------------------------------ show
+
+TEST_F(FrontWindow, FirstShowEnablesTimerOnceAndLaterShowsSendNothing) {
+    ASSERT_TRUE(ProcessUntil([&] { return w->HlavnyCasovac->isActive(); }));
+    EXPECT_TRUE(FirstShowDone);
+    EXPECT_EQ(w->ui->volted->text(), "1.000");
+    EXPECT_EQ(w->ui->amped->text(), "0.100");
+    EXPECT_EQ(w->ui->voltsb->value(), 10);
+    EXPECT_EQ(w->ui->ampssb->value(), 10);
+
+    // A later show (restore from the task bar) re-formats, but a set-point
+    // that the slider cannot hold exactly is neither truncated nor sent.
+    SetVoltage = 12.34;
+    SetCurrent = 1.234;
+    comm->got.clear();
+    w->hide();
+    w->show();
+    ProcessFor(20);
+    EXPECT_DOUBLE_EQ(SetVoltage, 12.34);
+    EXPECT_DOUBLE_EQ(SetCurrent, 1.234);
+    EXPECT_EQ(w->ui->voltsb->value(), 123);
+    EXPECT_EQ(w->ui->ampssb->value(), 123);
+    EXPECT_EQ(w->ui->volted->text(), "12.340");
+    EXPECT_EQ(comm->Count(cwApplySetpoints), 0);
+    int enables = 0;
+    for (const auto& m : w->got) enables += (m.w == fmEnableTimer);
+    EXPECT_EQ(enables, 1);
+}
+
+TEST_F(FrontWindow, TimerShowsProgramStatus) {
+    ProcessUntil([&] { return w->HlavnyCasovac->isActive(); });
+    w->HlavnyCasovacTimer();
+    EXPECT_FALSE(w->FirstTimerTick);
+    EXPECT_EQ(w->ui->runpan->text(), "Status");  // not connected, not running: unchanged
+    ProgramRunning = true;
+    w->HlavnyCasovacTimer();
+    EXPECT_EQ(w->ui->runpan->text(), "FAILED");
+    EXPECT_EQ(w->ui->statstopmenu->text(), "S&TOP");
+    w->ConnectionState = 1;
+    w->HlavnyCasovacTimer();
+    EXPECT_EQ(w->ui->runpan->text(), "Running...");
+    ProgramRunning = false;
+    ProgramDone = true;
+    w->HlavnyCasovacTimer();
+    EXPECT_EQ(w->ui->runpan->text(), "Done.");
+    EXPECT_EQ(w->ui->runtimem->text(), "?s");
+    EXPECT_EQ(LastShownStatus, 12345678);
+    ProgramDone = false;
+    ManualMeasure = true;
+    w->HlavnyCasovacTimer();
+    EXPECT_EQ(w->ui->runpan->text(), "Stopped!");
+    EXPECT_EQ(w->ui->statstopmenu->text(), "S&TART");
+    EXPECT_TRUE(w->ui->singlemeasuremn->isEnabled());
+}
+
+// ------------------------------------------------------------------ front messages
+
+TEST_F(FrontWindow, FrontMessageCodes) {
+    ChartReadout = "12:00:01 5.000V";
+    const struct {
+        const char* name;
+        winmsg::Param code;
+        std::function<void()> before;
+        std::function<void()> check;
+    } table[] = {
+        {"connected", fmConnected, [] {},
+         [&] {
+             EXPECT_EQ(w->ui->connectmi->text(), "&Disconnect !");
+             EXPECT_EQ(w->ConnectionState, 1);
+             EXPECT_TRUE(w->ui->contrlm->isEnabled());
+             EXPECT_EQ(w->ui->timerinfMN->text(), "Connected");
+             EXPECT_EQ(w->ui->statuslabel->text(), "Please wait...");
+             EXPECT_EQ(LastShownStatus, 12345678);
+         }},
+        {"disconnected, no error", fmDisconnected, [] { OutputOn = true; LastShownStatus = 0; },
+         [&] {
+             EXPECT_EQ(w->ui->connectmi->text(), "&Connect !");
+             EXPECT_EQ(w->ConnectionState, 2);
+             EXPECT_FALSE(w->ui->contrlm->isEnabled());
+             EXPECT_EQ(w->ui->timerinfMN->text(), "Not Connected");
+             EXPECT_EQ(w->ui->statuslabel->text(), "");
+             EXPECT_EQ(w->ui->OutputMN->text(), "&output");
+             EXPECT_FALSE(OutputOn);
+             EXPECT_EQ(w->ui->Output->frameShadow(), QFrame::Sunken);
+             EXPECT_EQ(LastShownStatus, 12345678);
+             EXPECT_EQ(w->ui->frontstb->currentMessage(), " Writing data to measurement file 1");
+             EXPECT_TRUE(prompts.empty());
+         }},
+        {"disconnected, error 2", fmDisconnected,
+         [] {
+             LastSerialError = 2;
+             LastSerialErrorText = std::string("No such file or directory");
+         },
+         [&] {
+             EXPECT_EQ(w->ui->timerinfMN->text(), "Error: 2");
+             EXPECT_EQ(w->ui->timerinfMN->toolTip(), "No such file or directory");
+             EXPECT_TRUE(prompts.empty());
+         }},
+        {"thread ended", fmThreadEnded, [&] { w->setWindowTitle("Quelva Controller: SPM 123"); },
+         [&] { EXPECT_EQ(w->windowTitle(), "Quelva Controller"); }},
+        {"chart paused", fmChartPaused, [] {},
+         [&] {
+             EXPECT_FALSE(w->ui->freezel->isHidden());
+             EXPECT_EQ(w->ui->freezel->text(), "Graph Paused!");
+         }},
+        {"chart resumed", fmChartResumed, [&] { w->ui->freezel->show(); },
+         [&] { EXPECT_TRUE(w->ui->freezel->isHidden()); }},
+        {"enable timer", fmEnableTimer, [&] { w->HlavnyCasovac->stop(); },
+         [&] { EXPECT_TRUE(w->HlavnyCasovac->isActive()); }},
+        {"wide layout", fmWideLayout, [] {}, [&] { EXPECT_TRUE(WideMode); }},
+        {"chart readout", fmShowChartReadout, [] {},
+         [&] { EXPECT_EQ(w->ui->frontstb->currentMessage(), " 12:00:01 5.000V"); }},
+        {"decimal separator", fmDecimalSeparator, [] {},
+         [&] { EXPECT_TRUE(w->ui->frontstb->currentMessage().startsWith(" DecimalSeparator updated on ")); }},
+        {"show chart", fmShowChart, [] { NgrafF->hide(); },
+         [&] {
+             EXPECT_TRUE(NgrafF->isVisible());
+             EXPECT_EQ(NgrafF->parentWidget(), w->ui->centralwidget);
+         }},
+        {"zero offset 0 keeps the toggle", fmDmmZeroChanged,
+         [&] {
+             w->ui->dmmZeroTB->setChecked(true);
+             DmmZeroOffset = 0;
+             DmmMathActive = true;
+         },
+         [&] {
+             EXPECT_TRUE(w->ui->dmmZeroTB->isChecked());
+             EXPECT_FALSE(w->ui->dmmXpBL->isHidden());
+             EXPECT_EQ(w->dmmZeroTBTag, 0);
+         }},
+        {"zero offset sets the toggle", fmDmmZeroChanged,
+         [&] {
+             w->ui->dmmZeroTB->setChecked(false);
+             DmmZeroOffset = 0.0125;
+             DmmMathActive = false;
+         },
+         [&] {
+             EXPECT_TRUE(w->ui->dmmZeroTB->isChecked());
+             EXPECT_TRUE(w->ui->dmmXpBL->isHidden());
+         }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        ResetSharedState();
+        FirstShowDone = true;
+        prompts.clear();
+        row.before();
+        winmsg::SendMessage(FrontHandle, FrontMessage, row.code, 2);
+        row.check();
+    }
+}
+
+TEST_F(FrontWindow, CodesWithoutActionChangeNothing) {
+    const QString caption = w->windowTitle();
+    const QString status = w->ui->statuslabel->text();
+    const QString info = w->ui->timerinfMN->text();
+    const QSize size = w->size();
+    for (winmsg::Param code : {winmsg::Param(3), winmsg::Param(1026), winmsg::Param(-1), winmsg::Param(-8192)}) {
+        winmsg::SendMessage(FrontHandle, FrontMessage, code, 5);
+    }
+    ProcessFor(30);
+    EXPECT_EQ(w->windowTitle(), caption);
+    EXPECT_EQ(w->ui->statuslabel->text(), status);
+    EXPECT_EQ(w->ui->timerinfMN->text(), info);
+    EXPECT_EQ(w->size(), size);
+    EXPECT_EQ(w->ConnectionState, 2);
+    EXPECT_TRUE(comm->got.empty());
+}
+
+TEST_F(FrontWindow, PermissionErrorShowsHelpInfoPageAndBox) {
+    LastSerialError = 13;
+    LastSerialErrorText = std::string("Permission denied");
+    w->ui->tabInfo->setCurrentWidget(w->ui->Tabcurve);
+    winmsg::SendMessage(FrontHandle, FrontMessage, fmDisconnected, 2);
+    EXPECT_EQ(w->ui->timerinfMN->text(), "Error: 13");
+    EXPECT_EQ(w->ui->timerinfMN->toolTip(), "Permission denied");
+    EXPECT_EQ(w->ui->psuinfost->toPlainText(), QString::fromUtf8(ConnectHelp));
+    EXPECT_EQ(w->ui->tabInfo->currentWidget(), w->ui->infisheet);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].icon, PromptIcon::Error);
+    EXPECT_EQ(prompts[0].buttons, PromptButtons::Ok);
+    EXPECT_EQ(prompts[0].title, w->windowTitle().toStdString());
+    EXPECT_EQ(prompts[0].text,
+              "Serial port permissions error!\nPlease add user to the \"dialout\" group.\n\nSee more in Info tab.");
+}
+
+TEST_F(FrontWindow, CountdownsRepostThemselvesAndEndOnce) {
+    const struct {
+        int code;
+        int n;
+        unsigned finalMsg;
+        winmsg::Param finalCode;
+    } table[] = {
+        {fmDelayedSingleMeasure, 10, CommMessage, cwSingleMeasure},
+        {fmDelayedSingleMeasure, 0, CommMessage, cwSingleMeasure},
+        {fmDelayedDmmRangeRestore, 20, FrontMessage, fmRestoreDmmRange},
+        {fmDelayedDmmStatClear, 3, FrontMessage, fmClearDmmStatistics},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.code);
+        w->got.clear();
+        comm->got.clear();
+        winmsg::PostMessage(FrontHandle, FrontMessage, row.code, row.n);
+        auto finals = [&] {
+            int k = 0;
+            if (row.finalMsg == CommMessage) return comm->Count(row.finalCode);
+            for (const auto& m : w->got) k += (m.w == row.finalCode);
+            return k;
+        };
+        ASSERT_TRUE(ProcessUntil([&] { return finals() > 0; }));
+        ProcessFor(30);  // nothing follows the final message
+        EXPECT_EQ(finals(), 1);
+        std::vector<winmsg::Param> counts;
+        for (const auto& m : w->got) {
+            if (m.w == row.code) counts.push_back(m.l);
+        }
+        ASSERT_EQ(counts.size(), static_cast<std::size_t>(row.n + 1));  // n + 1 steps
+        for (int i = 0; i <= row.n; ++i) EXPECT_EQ(counts[i], row.n - i);
+    }
+}
+
+TEST_F(FrontWindow, CountdownStepPostsExactlyOneFollowUp) {
+    w->got.clear();
+    w->HandleFrontMessage(fmDelayedDmmStatClear, 400);
+    ProcessUntil([&] { return !w->got.empty(); });
+    ASSERT_EQ(w->got.size(), 1u);
+    EXPECT_EQ(w->got[0].w, fmDelayedDmmStatClear);
+    EXPECT_EQ(w->got[0].l, 399);
+}
+
+// ------------------------------------------------------------------ close
+
+TEST_F(FrontWindow, CloseWhileNotConnectedDisconnectsWithoutQuestion) {
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(comm->Count(cwDisconnect), 1);
+}
+
+TEST_F(FrontWindow, CloseWhileConnectedAsksFirst) {
+    winmsg::SendMessage(FrontHandle, FrontMessage, fmConnected, 2);
+    answer = PromptAnswer::No;
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].title, "Warning!");
+    EXPECT_EQ(prompts[0].text, "Do you want to close?");
+    EXPECT_EQ(prompts[0].icon, PromptIcon::Question);
+    EXPECT_EQ(prompts[0].buttons, PromptButtons::YesNo);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(comm->Count(cwDisconnect), 0);
+
+    answer = PromptAnswer::Yes;
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(comm->Count(cwDisconnect), 1);
+}
+
+// ------------------------------------------------------------------ small handlers
+
+TEST_F(FrontWindow, SmallHandlers) {
+    w->ui->psuinfost->setPlainText("Port: /dev/ttyUSB0\n\n\nIDN:   X");
+    w->psuinfostDblClick();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Port: /dev/ttyUSB0\n\nIDN:   X");
+
+    w->singlemeasuremnClick();
+    ProcessUntil([&] { return comm->Count(cwSingleMeasure) == 1; });
+    EXPECT_EQ(comm->Count(cwSingleMeasure), 1);
+
+    TitleOption.clear();
+    w->ui->vatittlemn->setChecked(false);
+    w->vatittlemnClick();
+    EXPECT_EQ(ApplicationTitle, "Quelva power supply controller");
+    TitleOption = "Bench 3";
+    w->vatittlemnClick();
+    EXPECT_EQ(ApplicationTitle, "Quelva - Bench 3");
+    TitleOption.clear();
+
+    w->resize(520, 500);
+    w->FormDblClick();
+    EXPECT_EQ(w->height(), 798);
+}
+
+TEST_F(FrontWindow, ShiftIsSeenBeforeTheControls) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->ui->volted, &press);
+    EXPECT_TRUE(ShiftDown);
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_A, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(w->ui->volted, &other);
+    EXPECT_TRUE(ShiftDown);  // Shift still held
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(w->ui->volted, &release);
+    EXPECT_FALSE(ShiftDown);
+}
+
+TEST_F(FrontWindow, MenusAndHints) {
+    EXPECT_EQ(w->windowTitle(), "Quelva Controller");
+    EXPECT_EQ(w->ui->OutputMN->shortcut(), QKeySequence("Shift+F9"));
+    EXPECT_EQ(w->ui->OutputMN->text(), "&OUTPUT ON");
+    EXPECT_EQ(w->ui->connectmi->text(), "&Connect!");
+    EXPECT_EQ(w->ui->commmn->text(), "Co&mmunication && Settings ...");
+    EXPECT_EQ(w->ui->vatittlemn->text(), "Show Voltage && Current in &Taskbar");
+    EXPECT_FALSE(w->ui->contrlm->isEnabled());
+    EXPECT_TRUE(w->ui->adaptfixmn->isChecked());
+    EXPECT_EQ(w->ui->Output->toolTip(), " PSU Output [Shift + F9]  ");
+    EXPECT_EQ(w->ui->Output->statusTip(), " PSU Output [Shift + F9]  ");
+    EXPECT_EQ(w->ui->statv->toolTip(), " voltage at output ");
+    EXPECT_EQ(w->ui->statp->statusTip(), "calculated power");
+    EXPECT_FALSE(w->ui->tabInfo->isTabVisible(w->ui->tabInfo->indexOf(w->ui->tabdmm)));
+    EXPECT_EQ(w->ui->tabInfo->tabText(1), "Sta&tistics ");
+}
+
+// ------------------------------------------------------------------ screenshots
+
+TEST(FrontScreenshots, NarrowAndWideInLightAndDark) {
+    const QString dir = QStringLiteral(QUELVA_BINARY_DIR "/screenshots/");
+    QDir().mkpath(dir);
+    const QPalette original = QApplication::palette();
+    FakeComm comm;
+    for (bool dark : {false, true}) {
+        ResetSharedState();
+        if (dark) {
+            QPalette p(QColor(45, 45, 48));
+            p.setColor(QPalette::Window, QColor(45, 45, 48));
+            p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            p.setColor(QPalette::Base, QColor(30, 30, 30));
+            p.setColor(QPalette::Text, QColor(230, 230, 230));
+            p.setColor(QPalette::Button, QColor(60, 60, 64));
+            p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+            QApplication::setPalette(p);
+        } else {
+            QApplication::setPalette(QApplication::style()->standardPalette());
+        }
+        NgrafF = new TNgrafF;
+        {
+            TPsuFrontpF w;
+            EXPECT_EQ(DarkTheme, dark);
+            w.show();
+            ProcessFor(30);
+            w.ui->psuinfost->setPlainText("Port: /dev/ttyUSB0 @ 9600\n\nIDN:   QUELVA,SPM3051,000123,1.00");
+            w.HlavnyCasovacTimer();  // the first tick draws the start-up picture
+            ProcessFor(20);
+            const QString scheme = dark ? "dark" : "light";
+            EXPECT_TRUE(w.grab().save(dir + "front_narrow_" + scheme + ".png"));
+            winmsg::SendMessage(FrontHandle, FrontMessage, fmShowChart, 0);
+            w.wideMNClick();
+            ProcessFor(30);
+            EXPECT_TRUE(w.grab().save(dir + "front_wide_" + scheme + ".png"));
+        }
+        delete NgrafF;
+        NgrafF = nullptr;
+    }
+    QApplication::setPalette(original);
+}
+
+}  // namespace
