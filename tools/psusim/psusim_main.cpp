@@ -176,7 +176,6 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     psusim::Simulator sim(options);
-    sim.SetFaults(faults);  // canonical forms of the silenced commands
     if (!sim.Start()) {
         std::fprintf(stderr, "psusim: %s\n", sim.StartError().c_str());
         return 1;

@@ -31,7 +31,11 @@ std::vector<std::string> SplitCommands(const std::string& line) {
 
 }  // namespace
 
-Simulator::Simulator(SimulatorOptions options) : options_(std::move(options)), device_(options_.device) {}
+Simulator::Simulator(SimulatorOptions options) : options_(std::move(options)), device_(options_.device) {
+    std::set<std::string> canonical;
+    for (const auto& c : options_.faults.silentCommands) canonical.insert(CanonicalHeader(c));
+    options_.faults.silentCommands = std::move(canonical);
+}
 
 Simulator::~Simulator() { Stop(); }
 

@@ -2,7 +2,9 @@
 // A simulated bench supply on a pseudo-terminal, for tests and for trying the
 // program without hardware. Plain C++ and POSIX, no Qt.
 //
-//   psusim::Simulator sim({.device = {.model = "SPE3102"}});
+//   psusim::SimulatorOptions options;     // defaults: SPM3103, 10 ohm, CR LF
+//   options.device.model = "SPE3102";
+//   psusim::Simulator sim(options);
 //   sim.Start();                       // false: see StartError()
 //   port.Connect(sim.SlavePath());     // any serial client
 //   ...
