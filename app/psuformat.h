@@ -11,7 +11,8 @@
 #include <string>
 
 // Fixed-point text of value with the given number of decimals, padded with
-// blanks on the left to at least width characters (the "%W.Df" pattern).
+// blanks on the left to at least width characters (the "%W.Df" pattern; a
+// bare "%f" pattern means two decimals).
 std::string FormatFixed(double value, int decimals, int width = 0);
 
 // Text of the large read-outs: at least six characters, larger values scaled
