@@ -50,6 +50,8 @@ Tpsucomf::Tpsucomf(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tpsucomf) 
     ui->setupUi(this);
     // Closing only hides this window, and it must not keep the application alive.
     setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
 
     QFont logFont(QStringLiteral("Lucida Console"));
     logFont.setStyleHint(QFont::Monospace);
@@ -181,6 +183,9 @@ void Tpsucomf::ConnectAction() {
     SerialSpeed = SpeedFromText(ui->porte->text().toStdString());
     connecting_ = false;
     if (!IsSettableSpeed(SerialSpeed)) {
+        // Refused here: a port set to such a speed would fail or hang the line up.
+        LastSerialError = 9993;
+        LastSerialErrorText = std::string("Wrong parameter at call");
         AddLog(QStringLiteral("Connection error: %1 baud is not a speed a serial port can be set to. Connection closed!")
                    .arg(SerialSpeed.load()));
         DisconnectAction();
