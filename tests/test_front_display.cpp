@@ -1,0 +1,207 @@
+// The main window's read-outs and set-point controls fed directly through
+// the published readings, with the communication window replaced by a
+// recorder of the set-point requests.
+#include "app/psucommon.h"
+#include "front/psufrontpf.h"
+
+#include "ui_TPsuFrontpF.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Stands in for the communication window: notes each set-point request
+// with the values it would have sent.
+struct CommRecorder : winmsg::MessageTarget {
+    struct Request {
+        double volts, amps;
+        bool output;
+    };
+    std::vector<Request> requests;
+    void HandleMessage(unsigned msg, winmsg::Param w, winmsg::Param) override {
+        if (msg == CommMessage && w == cwApplySetpoints) requests.push_back({SetVoltage, SetCurrent, OutputRequest});
+    }
+};
+
+void PressEnter(QWidget* w, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, mods, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &release);
+}
+
+class FrontDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Publish({});
+        DisplayBusy = false;
+        FirstShowDone = false;
+        SliderSetByCode = false;
+        ShiftDown = false;
+        Ramping = false;
+        LastShownStatus = 0;
+        OutputOn = false;
+        SaveMeasEvery = -1;
+        MaxVoltage = 30;
+        MaxCurrent = 10;
+        MaxPower = 300;
+        HasDmm = false;
+        CommHandle = winmsg::RegisterWindow(&comm);
+        window = std::make_unique<TPsuFrontpF>();
+        FirstShowDone = true;  // as after the first show: the slider handlers act
+    }
+
+    void TearDown() override {
+        window.reset();
+        winmsg::UnregisterWindow(CommHandle.exchange(0));
+        FirstShowDone = false;
+    }
+
+    static void Publish(double volts, double amps, std::uint32_t status) {
+        PublishedReadings r;
+        r.MeasuredVoltage = volts;
+        r.MeasuredCurrent = amps;
+        r.FilteredCurrent = amps;
+        r.StatusWord = status;
+        r.DmmReading = InvalidValue;
+        Publish(r);
+    }
+    static void Publish(const PublishedReadings& r) { PublishReadingSnapshot(r); }
+
+    Ui::TPsuFrontpF& ui() { return *window->ui; }
+
+    CommRecorder comm;
+    std::unique_ptr<TPsuFrontpF> window;
+};
+
+TEST_F(FrontDisplay, ReadingDrawsReadoutsBarsAndIndicators) {
+    Publish(15, 2.5, stCV | stOutputOn);
+    window->ShowMeasurement(true, 42);
+    EXPECT_FALSE(DisplayBusy);
+    EXPECT_EQ(ui().statv->text(), QStringLiteral("15.000V"));
+    EXPECT_EQ(ui().stata->text(), QStringLiteral(" 2.500A"));
+    EXPECT_EQ(ui().statp->text(), QStringLiteral("37.500W"));
+    EXPECT_EQ(ui().voltbarp->width(), 104);
+    EXPECT_EQ(ui().ampbarp->x(), 6);
+    EXPECT_EQ(ui().ampbarp->width(), 52);
+    EXPECT_FALSE(ui().vliml->isHidden());
+    EXPECT_TRUE(ui().aliml->isHidden());
+    EXPECT_EQ(ui().psustatusl->text(), QStringLiteral("41 HEX;    42  0.00 ms "));
+    EXPECT_EQ(LastCommMs, 42);
+    EXPECT_TRUE(OutputOn);
+    EXPECT_EQ(ui().OutputMN->text(), QStringLiteral("&OUTPUT !"));
+
+    // A reading without read-outs leaves the large texts as they were.
+    Publish(-3, -2.5, stCV | stCC);
+    window->ShowMeasurement(false, 42);
+    EXPECT_EQ(ui().statv->text(), QStringLiteral("15.000V"));
+    EXPECT_EQ(ui().ampbarp->x(), 215 - 52);
+    EXPECT_EQ(ui().statuslabel->text(), QStringLiteral(" ERROR"));
+    EXPECT_FALSE(ui().vliml->isHidden());
+    EXPECT_FALSE(ui().aliml->isHidden());
+    EXPECT_FALSE(OutputOn);
+}
+
+TEST_F(FrontDisplay, UnreadableOrBusyReadingChangesNothing) {
+    Publish(5, 1, stCV | stOutputOn);
+    window->ShowMeasurement(true, 1);
+    const QString shown = ui().statv->text();
+
+    Publish(InvalidValue, 1, stCC | stOutputOn);
+    window->ShowMeasurement(true, 2);
+    EXPECT_EQ(ui().statv->text(), shown);
+    EXPECT_EQ(LastCommMs, 1);
+    EXPECT_FALSE(DisplayBusy);
+
+    Publish(7, 1, stCC | stOutputOn);
+    DisplayBusy = true;
+    window->ShowMeasurement(true, 3);
+    EXPECT_EQ(ui().statv->text(), shown);
+    EXPECT_TRUE(DisplayBusy);  // still the other call's
+    DisplayBusy = false;
+}
+
+TEST_F(FrontDisplay, ReadingCountedOncePerPoll) {
+    Publish(5, 1, stCV | stOutputOn);
+    const std::uint64_t sequence = ReadingSnapshot().Sequence;
+    window->ShowMeasurement(false, 0);  // fmReading
+    EXPECT_EQ(window->LastCountedSequence, sequence);
+    window->LastCountedSequence = 0;
+    window->ShowMeasurement(true, 0);  // fmMeasurement of another poll
+    EXPECT_EQ(window->LastCountedSequence, sequence);
+}
+
+TEST_F(FrontDisplay, SmallerSupplyLowersSliderWithoutSending) {
+    ui().ampssb->setMaximum(1002);
+    ui().ampssb->setValue(800);  // 8 A by the operator
+    ASSERT_EQ(comm.requests.size(), 1u);
+    comm.requests.clear();
+
+    MaxCurrent = 5;
+    window->ShowDeviceInfo();
+    EXPECT_EQ(ui().ampssb->maximum(), 502);
+    EXPECT_EQ(ui().ampssb->value(), 502);
+    EXPECT_TRUE(comm.requests.empty());
+    EXPECT_DOUBLE_EQ(SetCurrent, 8.0);
+}
+
+TEST_F(FrontDisplay, TypedSetpoints) {
+    ui().voltsb->setMaximum(302);
+    ui().ampssb->setMaximum(1002);
+
+    ui().volted->setText(QStringLiteral("-4"));
+    PressEnter(ui().volted, Qt::ShiftModifier);
+    ASSERT_EQ(comm.requests.size(), 1u);
+    EXPECT_DOUBLE_EQ(comm.requests.back().volts, 0);
+    EXPECT_EQ(ui().volted->text(), QStringLiteral("0"));
+
+    ui().volted->setText(QStringLiteral("32"));
+    PressEnter(ui().volted, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(comm.requests.back().volts, 32);
+    EXPECT_EQ(ui().voltsb->value(), 302);  // the slider stops at its end
+
+    ui().volted->setText(QStringLiteral("abc"));
+    PressEnter(ui().volted, Qt::ShiftModifier);
+    EXPECT_EQ(comm.requests.size(), 2u);
+    EXPECT_DOUBLE_EQ(SetVoltage, 32);
+    EXPECT_EQ(ui().volted->text(), QStringLiteral("32"));
+
+    ui().ampssb->setValue(150);
+    EXPECT_EQ(ui().amped->text(), QStringLiteral("1.50"));
+    EXPECT_DOUBLE_EQ(comm.requests.back().amps, 1.5);
+}
+
+TEST_F(FrontDisplay, OutputSwitchSendsTheRequestedState) {
+    window->OutputMNClick();
+    ASSERT_EQ(comm.requests.size(), 1u);
+    EXPECT_TRUE(comm.requests.back().output);
+    ProgramRunning = true;
+    window->outputClick();
+    EXPECT_FALSE(comm.requests.back().output);
+    EXPECT_FALSE(ProgramRunning);  // switching off stops a running program
+}
+
+TEST_F(FrontDisplay, UntickingSlowChangeFinishesTheRamp) {
+    ui().voltsb->setMaximum(302);
+    ui().animateMN->setChecked(true);
+    ui().volted->setText(QStringLiteral("10"));
+    PressEnter(ui().volted);
+    EXPECT_TRUE(Ramping);
+    ASSERT_EQ(comm.requests.size(), 1u);
+    window->ApplySetpoints(true);  // one more step, as a reading would
+
+    ui().animateMN->setChecked(false);
+    window->animateMNClick();
+    EXPECT_FALSE(Ramping);
+    EXPECT_EQ(comm.requests.size(), 3u);
+    EXPECT_NEAR(comm.requests.back().volts, 10, 1e-9);
+    EXPECT_EQ(ui().voltsb->value(), 100);
+}
+
+}  // namespace
