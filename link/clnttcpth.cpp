@@ -5,10 +5,7 @@
 #include "link/modeltable.h"
 #include "link/pollreply.h"
 #include "link/serialdialogue.h"
-#if __has_include("platform/serialport.h")
 #include "platform/serialport.h"
-#define QUELVA_HAVE_SERIALPORT 1
-#endif
 #include "platform/winmsg.h"
 
 #include <QApplication>
@@ -153,10 +150,8 @@ void LinkSession::Run() {
     std::unique_ptr<ISerialPort> port;
     if (owner_.factory_)
         port = owner_.factory_();
-#ifdef QUELVA_HAVE_SERIALPORT
     else
         port = std::make_unique<SerialPort>();
-#endif
     SerialDialogue::Hooks hooks;
     hooks.Show = [this](const std::string& line) { Show(line); };
     hooks.LinkFailed = [this] { LinkFailed(); };
@@ -289,7 +284,11 @@ void LinkSession::Loop() {
             if (Working().Poll.RunningCopy) ThreadRuntime.fetch_add(1);
             nextSecond_ += 1000;
         }
-        Act(cmd);
+        try {
+            Act(cmd);
+        } catch (...) {
+            dialogue_->MarkFailed();
+        }
         if (!pending_.empty()) {
             Show(pending_);
             pending_.clear();

@@ -17,6 +17,8 @@ void SerialDialogue::Close() {
     }
 }
 
+void SerialDialogue::MarkFailed() { Fail(); }
+
 void SerialDialogue::Fail() {
     if (failed_) return;
     failed_ = true;
@@ -48,11 +50,7 @@ void SerialDialogue::SendCommand(const std::string& command) {
 
 std::string SerialDialogue::ReceiveReply(int timeoutMs, bool joinExtraLines) {
     if (failed_ || closed_) return {};
-    std::string line;
-    try {
-        line = CutUtf8(port_->RecvString(timeoutMs), kMaxLineBytes);
-    } catch (...) {
-    }
+    std::string line = CutUtf8(port_->RecvString(timeoutMs), kMaxLineBytes);
     lastError_ = port_->LastError();
     if (lastError_ > 0) {
         ++errorRun_;
@@ -84,11 +82,7 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, bool joinExtraLines) {
 
 std::string SerialDialogue::ReceiveLineDirect(int timeoutMs) {
     if (failed_ || closed_) return {};
-    std::string line;
-    try {
-        line = CutUtf8(port_->RecvString(timeoutMs), kMaxLineBytes);
-    } catch (...) {
-    }
+    std::string line = CutUtf8(port_->RecvString(timeoutMs), kMaxLineBytes);
     if (line.empty()) staleInput_ = true;
     return line;
 }

@@ -36,7 +36,7 @@ public:
 
     // Sends the command and a line feed.
     void SendCommand(const std::string& command);
-    // One reply, with the multimeter's extra lines joined by commas when
+    // One reply (a port exception passes through), with the multimeter's extra lines joined by commas when
     // joinExtraLines; line ends become commas.
     std::string ReceiveReply(int timeoutMs, bool joinExtraLines);
     // One line straight from the port: no error counting, no joining.
@@ -47,6 +47,8 @@ public:
     int ErrorRun() const { return errorRun_; }
     bool Failed() const { return failed_; }
 
+    // The port misbehaved in a way the error codes do not tell.
+    void MarkFailed();
     // Closes the device and releases its lock.
     void Close();
 

@@ -1,0 +1,336 @@
+// The link thread against the simulated supply on a pseudo-terminal, through
+// the real serial port: the dialogue, the failure paths with their log
+// texts, the mailbox, poll faults and a hang-up.
+#include "test_link_support.h"
+
+#include "link/clnttcpth.h"
+#include "tools/psusim/psusim.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace linktest;
+using namespace std::chrono_literals;
+
+psusim::SimulatorOptions Options(const std::string& model, const std::string& maker = "") {
+    psusim::SimulatorOptions o;
+    o.device.model = model;
+    o.device.maker = maker;
+    o.device.setVoltage = 12;
+    o.device.setCurrent = 2;
+    o.device.loadOhms = 10;
+    return o;
+}
+
+class LinkSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLinkSettings();
+        RecvTimeout = 300;
+    }
+    void TearDown() override {
+        if (thread) {
+            thread->Terminate();
+            PumpUntil([&] { return thread->Finished(); });
+            thread.reset();
+        }
+    }
+    void StartSim(psusim::SimulatorOptions o) {
+        sim = std::make_unique<psusim::Simulator>(std::move(o));
+        ASSERT_TRUE(sim->Start()) << sim->StartError();
+    }
+    void Connect(const std::string& device) {
+        thread = std::make_unique<TClntTcpTh>(device);
+        windows.thread = thread.get();
+        thread->Start();
+    }
+    bool Running() {
+        return PumpUntil([&] { return windows.front.Count(fmReading) >= 1; });
+    }
+    bool Stop() {
+        thread->Terminate();
+        const bool ended = PumpUntil([&] { return thread->Finished(); });
+        PumpFor(30);
+        return ended;
+    }
+    std::vector<std::string> Received() const { return sim->ReceivedTexts(); }
+    int ReceivedCount(const std::string& line) const {
+        const auto all = Received();
+        return static_cast<int>(std::count(all.begin(), all.end(), line));
+    }
+
+    Windows windows;
+    std::unique_ptr<psusim::Simulator> sim;
+    std::unique_ptr<TClntTcpTh> thread;
+};
+
+TEST_F(LinkSim, MultimeterModelDialogueFromResetToLocal) {
+    StartSim(Options("SPM3103"));
+    ResetOnConnect = true;
+    InitStrings[0].set("VOLT:LIM 20");
+    InitStrings[2].set("SYST:ERR?");
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 3; })) << windows.LogText();
+    ASSERT_TRUE(Stop());
+
+    const std::vector<std::string> got = Received();
+    ASSERT_GE(got.size(), 10u);
+    const std::vector<std::string> start(got.begin(), got.begin() + 7);
+    EXPECT_EQ(start, (std::vector<std::string>{"*rst", "*IDN?", "SYSTem:REMote", "VOLT:LIM?", "CURR:LIM?",
+                                               "VOLT:LIM 20", "SYST:ERR?"}));
+    for (std::size_t i = 7; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], "MEAS:ALL:INFO?;CONF:ALL?");
+    EXPECT_EQ(got.back(), "SYST:LOC");
+
+    const std::string port = sim->SlavePath() + " at 115200";
+    const std::string idn = "OWON,SPM3103,2305117,FV:V3.1.2";
+    for (const std::string& line :
+         {"Starting ... " + port, std::string("Connected ..."), "IDN: " + idn, std::string("30.000"),
+          std::string("10.000"), std::string("Limits: 30.00 V;  10.00 A"),
+          std::string("Max volt:30.00 Max_Amp:10.00 Max_Pow:300.00"),
+          // The limit command gives no reply: one time-out, the connection goes on.
+          std::string("Recv error: 9997\tTimeout during operation"), std::string("Running ..."),
+          "PSU Port: " + port, std::string("Ending...")}) {
+        EXPECT_TRUE(windows.Logged(line)) << line << "\n--- log:\n" << windows.LogText();
+    }
+    EXPECT_EQ(IdnReply.get(), idn);
+    EXPECT_EQ(ModelName.get(), "SPM3103");
+    EXPECT_EQ(SerialNumber.get(), "2305117");
+    EXPECT_EQ(FirmwareVersion.get(), "FV:V3.1.2");
+    EXPECT_EQ(MaxVoltage.load(), 30);
+    EXPECT_EQ(MaxCurrent.load(), 10);
+    EXPECT_EQ(MaxPower.load(), 300);
+    EXPECT_EQ(LimitVoltage.load(), 30);
+    EXPECT_TRUE(HasDmm.load());
+    EXPECT_FALSE(Connected.load());
+
+    EXPECT_EQ(windows.front.Count(fmIdentified), 1);
+    EXPECT_GE(windows.front.Count(fmMeasurement), 1);
+    EXPECT_GE(windows.front.Count(fmChartPoint), 1);
+    EXPECT_EQ(windows.front.Count(fmThreadEnded), 1);
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
+    // fmIdentified comes before the first reading.
+    EXPECT_EQ(windows.front.messages.front().action, fmIdentified);
+}
+
+TEST_F(LinkSim, PublishedReadingsFollowTheSupply) {
+    StartSim(Options("SPM3103"));
+    sim->SetOutput(true);
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    const std::uint64_t seq = ReadingSnapshot().Sequence;
+    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().Sequence > seq + 1; }));
+    const psusim::OutputReading out = sim->Measure();
+    const PublishedReadings r = ReadingSnapshot();
+    EXPECT_NEAR(r.MeasuredVoltage, out.voltage, 0.001);
+    EXPECT_NEAR(r.MeasuredCurrent, out.current, 0.001);
+    EXPECT_EQ(r.StatusWord, static_cast<std::uint32_t>(out.mode) + stOutputOn);
+    EXPECT_EQ(r.DmmFunction, 0);
+    EXPECT_EQ(r.DmmUnit, "V=");
+    EXPECT_NEAR(r.DmmReading, out.voltage, 0.01);
+    EXPECT_TRUE(r.DmmAutoRange);
+    EXPECT_NEAR(ChartHistory().At(0).Voltage, out.voltage, 0.001);
+    EXPECT_GT(PowerPeak.load(), 0);
+}
+
+TEST_F(LinkSim, ModelWithoutMultimeterPollsWithoutTheConfigurationQuery) {
+    StartSim(Options("SPE3102"));
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 2; }));
+    EXPECT_GE(ReceivedCount("MEAS:ALL:INFO?"), 2);
+    EXPECT_EQ(ReceivedCount("MEAS:ALL:INFO?;CONF:ALL?"), 0);
+    EXPECT_FALSE(HasDmm.load());
+    EXPECT_EQ(MaxPower.load(), 200);
+}
+
+TEST_F(LinkSim, NoDeviceIsReportedWithTheSystemText) {
+    Connect("/dev/quelva-no-such-port");
+    ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
+    EXPECT_TRUE(windows.Logged("Connection error:2\nNo such file or directory. Connection closed!"))
+        << windows.LogText();
+    EXPECT_EQ(LastSerialError.load(), 2);
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
+    EXPECT_EQ(windows.front.Count(fmIdentified), 0);
+    EXPECT_EQ(windows.front.Count(fmThreadEnded), 0);
+    EXPECT_FALSE(windows.Logged("Connected ..."));
+}
+
+TEST_F(LinkSim, NoIdentificationAnswer) {
+    auto o = Options("SPE3102");
+    o.faults.silent = true;
+    StartSim(o);
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
+    EXPECT_TRUE(windows.Logged("No data received .... Connection closed!")) << windows.LogText();
+    EXPECT_EQ(Received(), std::vector<std::string>{"*IDN?"});  // no "SYST:LOC"
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
+    EXPECT_EQ(windows.front.Count(fmIdentified), 0);
+    EXPECT_EQ(windows.front.Count(fmThreadEnded), 0);
+}
+
+TEST_F(LinkSim, WrongMaker) {
+    StartSim(Options("SPE3102", "ACME"));
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
+    EXPECT_TRUE(windows.Logged("IDN: ACME,SPE3102,2305117,FV:V3.1.2")) << windows.LogText();
+    EXPECT_TRUE(windows.Logged("No Voltcraft or Owon PSU, exiting .... Connection closed!")) << windows.LogText();
+    EXPECT_EQ(Received(), std::vector<std::string>{"*IDN?"});
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
+    EXPECT_EQ(windows.front.Count(fmIdentified), 0);
+}
+
+TEST_F(LinkSim, TooLittleDataUnsupportedModel) {
+    auto o = Options("SPE3102");
+    o.faults.silent = true;
+    StartSim(o);
+    RecvTimeout = 100;
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(sim->WaitForLine("*IDN?", 3000ms));
+    sim->SendRaw("OWON\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
+    EXPECT_TRUE(windows.Logged("IDN: OWON"));
+    EXPECT_TRUE(windows.Logged("Max volt:10.00 Max_Amp:10.00 Max_Pow:100.00")) << windows.LogText();
+    EXPECT_TRUE(windows.Logged("No data received .... Connection closed!")) << windows.LogText();
+    EXPECT_EQ(ModelName.get(), "OWON Unsupported");
+    EXPECT_EQ(LimitVoltage.load(), -1);
+    EXPECT_EQ(ReceivedCount("SYST:LOC"), 0);
+    EXPECT_EQ(windows.front.Count(fmIdentified), 0);
+}
+
+TEST_F(LinkSim, QueuedCommandsAreNotLost) {
+    StartSim(Options("SPE3102"));
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    // Queued in one go, before the thread can take the first one.
+    Mailbox().Put(tcSendNoReply, "VOLT 5.000;;CURR 1.000", true);
+    Mailbox().Put(tcStatisticsCleared, "");
+    Mailbox().Put(tcSendNoReply, "OUTP 0");
+    Mailbox().Put(tcSendQuery, "VOLT 1;;CURR 0.5");
+    Mailbox().Put(tcSendQuery, "VOLT:LIM?");
+    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("0\t30.000") == 1; })) << windows.LogText();
+    EXPECT_EQ(ReceivedCount("VOLT 5.000;CURR 1.000"), 1);
+    EXPECT_EQ(ReceivedCount("OUTP 0"), 1);
+    EXPECT_EQ(ReceivedCount("VOLT 1;CURR 0.5"), 1);
+    const auto got = Received();
+    const auto at = [&](const std::string& s) { return std::find(got.begin(), got.end(), s) - got.begin(); };
+    EXPECT_LT(at("VOLT 5.000;CURR 1.000"), at("OUTP 0"));
+    EXPECT_LT(at("OUTP 0"), at("VOLT 1;CURR 0.5"));
+    EXPECT_EQ(sim->State().setVoltage, 1);
+    EXPECT_FALSE(sim->State().output);
+}
+
+TEST_F(LinkSim, CommandLinesReadAndDetailedLogging) {
+    StartSim(Options("SPM3103"));
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    Mailbox().Put(tcSendLines, "FUNC:RES\n\nFUNC?");
+    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("Send: [FUNC?]") == 1; })) << windows.LogText();
+    EXPECT_TRUE(windows.Logged("Send: [FUNC?] Recv: [RES]")) << windows.LogText();
+    EXPECT_EQ(windows.LoggedStartingWith("Send: ["), 3);
+    EXPECT_EQ(ReceivedCount(""), 1);  // the empty middle line is sent too
+
+    ManualMeasure = true;
+    Mailbox().Put(tcIdle, "");
+    Mailbox().Put(tcRead, "");
+    ASSERT_TRUE(PumpUntil([&] { return windows.Logged("read end"); })) << windows.LogText();
+    EXPECT_TRUE(windows.Logged("9997\t"));
+
+    Mailbox().Put(tcLogOn, "");
+    Mailbox().Put(tcPoll, "");
+    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("0\t") >= 1; }, 3000)) << windows.LogText();
+    const auto line = std::find_if(windows.log.begin(), windows.log.end(),
+                                   [](const std::string& l) { return l.rfind("0\t", 0) == 0; });
+    EXPECT_NE(line->find(",RES,"), std::string::npos) << *line;
+}
+
+TEST_F(LinkSim, UnreadableVoltageIsReportedAndKeptOutOfTheSums) {
+    StartSim(Options("SPE3102"));
+    sim->SetOutput(true);
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 2; }));
+    sim->SetMeasField(1, "nan");
+    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmDecimalSeparator) >= 1; }));
+    const PublishedReadings before = ReadingSnapshot();
+    const std::int64_t chart = ChartHistory().SampleCount();
+    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().Sequence >= before.Sequence + 2; }));
+    const PublishedReadings after = ReadingSnapshot();
+    EXPECT_TRUE(IsInvalidValue(after.MeasuredVoltage));
+    EXPECT_EQ(after.EnergyWh, before.EnergyWh);
+    EXPECT_EQ(after.ChargeAh, before.ChargeAh);
+    EXPECT_EQ(after.FilteredCurrent, before.FilteredCurrent);
+    EXPECT_EQ(ChartHistory().SampleCount(), chart);
+    EXPECT_GE(windows.LoggedStartingWith("0\tReading Error: [nan,"), 1) << windows.LogText();
+
+    sim->ClearMeasFields();
+    sim->SetMeasField(7, "2048");
+    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().StatusWord == stModeUnknown; }));
+}
+
+TEST_F(LinkSim, EightTimeOutsInARowAskForTheDisconnectOnce) {
+    StartSim(Options("SPE3102"));
+    RecvTimeout = 100;
+    windows.stopOnDisconnect = false;
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    sim->SilencePolls(7);  // seven, then a good reply: the run starts again
+    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("Recv error: 9997") == 7; }));
+    const int readings = windows.front.Count(fmReading);
+    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) > readings; }));
+    sim->SilencePolls(7);
+    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("Recv error: 9997") == 14; }));
+    PumpFor(300);
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
+
+    sim->SetSilent(true);
+    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
+    const int errors = windows.LoggedStartingWith("Recv error: ");
+    EXPECT_EQ(errors, 22);
+    PumpFor(500);
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
+    EXPECT_EQ(windows.LoggedStartingWith("Recv error: "), errors);  // no flood
+    EXPECT_TRUE(Connected.load());  // until the window stops it
+    ASSERT_TRUE(Stop());
+    EXPECT_EQ(windows.front.Count(fmThreadEnded), 1);
+}
+
+TEST_F(LinkSim, HangUpEndsTheConnectionOnce) {
+    StartSim(Options("SPM3103"));
+    windows.stopOnDisconnect = false;
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    sim->HangUpAfterPolls(2);
+    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; })) << windows.LogText();
+    const std::size_t logged = windows.log.size();
+    PumpFor(500);
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
+    EXPECT_EQ(windows.log.size(), logged);  // the thread no longer talks to the port
+    EXPECT_FALSE(thread->Finished());
+    ASSERT_TRUE(Stop());
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
+    EXPECT_EQ(windows.front.Count(fmThreadEnded), 1);
+    EXPECT_FALSE(Connected.load());
+}
+
+TEST_F(LinkSim, LateReplyIsNeverTakenForTheNextOne) {
+    StartSim(Options("SPE3102"));
+    RecvTimeout = 150;
+    sim->SetOutput(true);
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    ManualMeasure = true;
+    PumpFor(50);
+    sim->SetReplyDelay(250ms);
+    Mailbox().Put(tcSendQuery, "VOLT:LIM?");  // answered after the time-out
+    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("9997\t") == 1; })) << windows.LogText();
+    sim->SetReplyDelay(0ms);
+    PumpFor(200);  // the late "30.000" is waiting now
+    const std::uint64_t seq = ReadingSnapshot().Sequence;
+    Mailbox().Put(tcPoll, "");
+    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().Sequence > seq; })) << windows.LogText();
+    EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
+    EXPECT_NEAR(ReadingSnapshot().MeasuredVoltage, sim->Measure().voltage, 0.001);
+}
+
+}  // namespace
