@@ -9,6 +9,7 @@
 #include "app/psuformat.h"
 #include "chart/ngraff.h"
 #include "front/frontlogic.h"
+#include "front/menubarstyle.h"
 #include "front/startuppicture.h"
 #include "front/widgetcolour.h"
 #include "link/psucomf.h"
@@ -129,9 +130,9 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
 TPsuFrontpF::~TPsuFrontpF() {
     winmsg::UnregisterWindow(FrontHandle.exchange(0));
     // The chart window may live inside us; it is not ours to delete.
-    if (NgrafF && NgrafF->parentWidget() && isAncestorOf(NgrafF)) {
-        NgrafF->hide();
-        NgrafF->setParent(nullptr);
+    for (TNgrafF* chart : ui->centralwidget->findChildren<TNgrafF*>(Qt::FindDirectChildrenOnly)) {
+        chart->hide();
+        chart->setParent(nullptr);
     }
 }
 
@@ -241,6 +242,9 @@ void TPsuFrontpF::WireControls() {
     status->setToolButtonStyle(Qt::ToolButtonTextOnly);
     status->setDefaultAction(ui->timerinfMN);
     ui->frontmenu->setCornerWidget(status, Qt::TopRightCorner);
+    auto* menuStyle = new GlyphMenuBarStyle(QApplication::style()->name());
+    menuStyle->setParent(ui->frontmenu);
+    ui->frontmenu->setStyle(menuStyle);
 
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), false);
     ui->volted->setFocus();

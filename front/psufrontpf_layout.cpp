@@ -37,7 +37,9 @@ void TPsuFrontpF::FormChangeBounds() {
     if (NgrafF->parentWidget() != ui->centralwidget) {
         const bool visible = NgrafF->isVisible();
         NgrafF->setParent(ui->centralwidget);
-        if (visible) NgrafF->show();
+        NgrafF->setAutoFillBackground(true);
+        // Shown only when asked for (fmShowChart), not with the main window.
+        NgrafF->setVisible(visible);
     }
     NgrafF->setGeometry(ChartRoom());
     NgrafF->raise();

@@ -132,6 +132,7 @@ TEST_F(FrontWindow, NarrowLayoutGeometry) {
     EXPECT_EQ(w->ChartRoom(), QRect(17, 212, 486, 204));
     EXPECT_EQ(NgrafF->parentWidget(), w->ui->centralwidget);
     EXPECT_EQ(NgrafF->geometry(), QRect(17, 212, 486, 204));
+    EXPECT_FALSE(NgrafF->isVisible());  // until fmShowChart
     EXPECT_TRUE(w->ui->narrowMN->isChecked());
     EXPECT_FALSE(w->ui->wideMN->isChecked());
     EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -499,13 +500,19 @@ TEST(FrontScreenshots, NarrowAndWideInLightAndDark) {
     for (bool dark : {false, true}) {
         ResetSharedState();
         if (dark) {
-            QPalette p(QColor(45, 45, 48));
-            p.setColor(QPalette::Window, QColor(45, 45, 48));
-            p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-            p.setColor(QPalette::Base, QColor(30, 30, 30));
-            p.setColor(QPalette::Text, QColor(230, 230, 230));
-            p.setColor(QPalette::Button, QColor(60, 60, 64));
-            p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+            QPalette p = QApplication::style()->standardPalette();
+            for (auto group : {QPalette::Active, QPalette::Inactive}) {
+                p.setColor(group, QPalette::Window, QColor(45, 45, 48));
+                p.setColor(group, QPalette::WindowText, QColor(230, 230, 230));
+                p.setColor(group, QPalette::Base, QColor(30, 30, 30));
+                p.setColor(group, QPalette::Text, QColor(230, 230, 230));
+                p.setColor(group, QPalette::Button, QColor(60, 60, 64));
+                p.setColor(group, QPalette::ButtonText, QColor(230, 230, 230));
+            }
+            p.setColor(QPalette::Disabled, QPalette::Window, QColor(45, 45, 48));
+            p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(110, 110, 110));
+            p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 110, 110));
+            p.setColor(QPalette::Disabled, QPalette::Text, QColor(110, 110, 110));
             QApplication::setPalette(p);
         } else {
             QApplication::setPalette(QApplication::style()->standardPalette());
