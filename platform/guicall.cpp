@@ -41,7 +41,8 @@ bool RunOnGuiThreadAndWait(const std::function<void()>& fn) {
     // Our own wait rather than a blocking queued connection, so the hand-over
     // is visible to the thread sanitizer.
     auto call = std::make_shared<Call>();
-    auto wake = std::make_shared<Wake>(Wake{call});
+    auto wake = std::make_shared<Wake>();
+    wake->call = call;
     const bool queued = QMetaObject::invokeMethod(
         app, [wake, &fn] { fn(); }, Qt::QueuedConnection);
     wake.reset();
