@@ -111,28 +111,57 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
     }
 }
 
-// headerUpper is the received header, upper-cased.
-bool MatchPattern(std::string_view pattern, std::string_view headerUpper) {
-    if (!headerUpper.empty() && headerUpper.front() == ':') headerUpper.remove_prefix(1);
-    const bool patternQuery = !pattern.empty() && pattern.back() == '?';
-    const bool headerQuery = !headerUpper.empty() && headerUpper.back() == '?';
-    if (patternQuery != headerQuery) return false;
-    if (patternQuery) {
-        pattern.remove_suffix(1);
-        headerUpper.remove_suffix(1);
-    }
-    const auto pNodes = Split(pattern, ':');
-    const auto hNodes = Split(headerUpper, ':');
-    if (pNodes.size() != hNodes.size()) return false;
-    for (size_t i = 0; i < pNodes.size(); ++i) {
-        std::string shortForm;
-        for (char c : pNodes[i]) {
-            if (c >= 'a' && c <= 'z') break;
-            shortForm += c;
+// One known header, split into its nodes once.
+struct ParsedPattern {
+    std::vector<std::string> shortNodes, longNodes;
+    bool query = false;
+    std::string shortForm;
+};
+
+std::string ShortForm(std::string_view pattern);
+
+const std::vector<ParsedPattern>& ParsedPatterns() {
+    static const std::vector<ParsedPattern> parsed = [] {
+        std::vector<ParsedPattern> out;
+        for (std::string_view pattern : kPatterns) {
+            ParsedPattern p;
+            p.shortForm = ShortForm(pattern);
+            p.query = pattern.back() == '?';
+            if (p.query) pattern.remove_suffix(1);
+            for (std::string_view node : Split(pattern, ':')) {
+                std::string shortNode;
+                for (char c : node) {
+                    if (c >= 'a' && c <= 'z') break;
+                    shortNode += c;
+                }
+                p.shortNodes.push_back(shortNode);
+                p.longNodes.push_back(Upper(node));
+            }
+            out.push_back(std::move(p));
         }
-        if (hNodes[i] != shortForm && hNodes[i] != Upper(pNodes[i])) return false;
+        return out;
+    }();
+    return parsed;
+}
+
+// headerUpper is the received header, upper-cased.
+bool MatchPattern(const ParsedPattern& pattern, std::string_view headerUpper) {
+    if (!headerUpper.empty() && headerUpper.front() == ':') headerUpper.remove_prefix(1);
+    const bool headerQuery = !headerUpper.empty() && headerUpper.back() == '?';
+    if (pattern.query != headerQuery) return false;
+    if (headerQuery) headerUpper.remove_suffix(1);
+    size_t node = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = headerUpper.find(':', start);
+        const std::string_view part = headerUpper.substr(start, at == std::string_view::npos ? at : at - start);
+        if (node >= pattern.shortNodes.size()) return false;
+        if (part != pattern.shortNodes[node] && part != pattern.longNodes[node]) return false;
+        ++node;
+        if (at == std::string_view::npos) break;
+        start = at + 1;
     }
-    return true;
+    return node == pattern.shortNodes.size();
 }
 
 std::string ShortForm(std::string_view pattern) {
@@ -193,8 +222,8 @@ const ModelInfo* FindModel(std::string_view name) {
 std::string CanonicalHeader(std::string_view command) {
     command = Trim(command);
     const std::string header = Upper(command.substr(0, command.find_first_of(" \t")));
-    for (const char* pattern : kPatterns) {
-        if (MatchPattern(pattern, header)) return ShortForm(pattern);
+    for (const ParsedPattern& pattern : ParsedPatterns()) {
+        if (MatchPattern(pattern, header)) return pattern.shortForm;
     }
     return header;
 }
