@@ -7,6 +7,7 @@
 #include "chart/ngraff.h"
 #include "front/displaylogic.h"
 #include "front/setpointlogic.h"
+#include "front/widgetcolour.h"
 #include "link/psucomf.h"
 
 #include "ui_TPsuFrontpF.h"
@@ -42,16 +43,6 @@ private:
 };
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
-
-void SetColour(QWidget* w, QPalette::ColorRole role, std::uint32_t colour) {
-    QPalette p = w->palette();
-    const QColor c = colour == TPsuFrontpF::kDefaultColor ? QApplication::palette(w).color(role) : ToQColor(colour);
-    if (p.color(role) == c) return;
-    p.setColor(role, c);
-    w->setPalette(p);
-}
-
-void SetFontColour(QWidget* w, std::uint32_t colour) { SetColour(w, QPalette::WindowText, colour); }
 
 void SetBar(QWidget* bar, const displaylogic::BarGeometry& g) {
     if (!g.left && !g.width) return;
@@ -137,9 +128,9 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         const displaylogic::StatusView view = displaylogic::ViewOfStatus(status);
         constexpr std::uint32_t kYellow = 0x0000FFFF;
         ui->vliml->setVisible(view.constantVoltage);
-        SetColour(ui->volted, QPalette::Base, view.constantVoltage ? kYellow : voltedTag);
+        SetEditColour(ui->volted, view.constantVoltage ? kYellow : voltedTag);
         ui->aliml->setVisible(view.constantCurrent);
-        SetColour(ui->amped, QPalette::Base, view.constantCurrent ? kYellow : ampedTag);
+        SetEditColour(ui->amped, view.constantCurrent ? kYellow : ampedTag);
 
         constexpr std::uint32_t kRed = 0x000000FF;
         SetFontColour(ui->statv, view.voltageRed ? kRed : ColorBars);
@@ -155,13 +146,13 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
                 ui->OutputMN->setText(QStringLiteral("&OUTPUT !"));
                 ui->OutputMN->setIcon(ui->enabledoutmn->icon());
                 OutputOn = true;
-                SetColour(ui->Output, QPalette::Window, OutputTag);
+                SetWidgetColour(ui->Output, OutputTag);
                 ui->Output->setFrameShadow(QFrame::Raised);
             } else {
                 ui->OutputMN->setText(QStringLiteral("&output"));
                 ui->OutputMN->setIcon(ui->disabledoutmn->icon());
                 OutputOn = false;
-                SetColour(ui->Output, QPalette::Window, kDefaultColor);
+                SetWidgetColour(ui->Output, kDefaultColour);
                 ui->Output->setFrameShadow(QFrame::Sunken);
             }
             LastShownStatus = static_cast<std::int32_t>(status);
@@ -199,13 +190,13 @@ void TPsuFrontpF::ShowDeviceInfo() {
     NextFlushTick = TickMs() + 66000;
     MeasurementIndex = -1;
 
+    // The power panel and its read-out take the resistance panel's colour.
     const QColor panelColour = ui->panelr->palette().color(QPalette::Window);
     for (QWidget* w : {static_cast<QWidget*>(ui->panelp), static_cast<QWidget*>(ui->statp)}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, panelColour);
         w->setPalette(p);
     }
-    ui->panelp->setAutoFillBackground(true);
     ui->panelp->resize(ui->panelp->width(), 60);
 
     displaylogic::DeviceInfo info;

@@ -1,0 +1,274 @@
+// The main window and the communication window driving the simulated supply
+// on a pseudo-terminal: identification, read-outs, set-points, slow change,
+// output switch and protection colours.
+#include "app/operatorprompt.h"
+#include "app/psucommon.h"
+#include "app/psuformat.h"
+#include "front/psufrontpf.h"
+#include "link/psucomf.h"
+#include "tools/psusim/simulator.h"
+
+#include "ui_TPsuFrontpF.h"
+#include "ui_Tpsucomf.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QThread>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Processes events until cond holds or the deadline passes.
+template <class Cond>
+bool WaitUntil(Cond cond, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!cond()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    // Released with Shift already up, as an operator does.
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void Type(QWidget* w, const QString& text) {
+    for (QChar c : text) SendKey(w, 0, Qt::NoModifier, QString(c));
+}
+
+bool IsSetpoint(const std::string& line) { return line.rfind("volt ", 0) == 0; }
+double VoltsOf(const std::string& setpoint) { return std::stod(setpoint.substr(5)); }
+
+QString Readout(double value, const char* unit) {
+    return QString::fromStdString(FormatReadout(value)) + QString::fromUtf8(unit);
+}
+
+class FrontE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Mailbox().Clear();
+        LogBuffer().TakeAll();
+        Connected = false;
+        ManualMeasure = false;
+        TitleOption.clear();
+        ShiftDown = false;
+        Ramping = false;
+        FirstShowDone = false;
+        SliderSetByCode = false;
+        LastShownStatus = 0;
+        OutputOn = false;
+        OutputRequest = false;
+        SaveMeasEvery = -1;  // no measurement files from a test
+        SetPromptHandler([](const PromptRequest&) { return PromptAnswer::Yes; });
+
+        front = new TPsuFrontpF;
+        PsuFrontpF = front;
+        comm = new Tpsucomf;
+        psucomf = comm;
+        front->show();
+        ASSERT_TRUE(WaitUntil([] { return FirstShowDone; }));
+
+        psusim::SimulatorOptions options;
+        options.device.model = "SPM3103";
+        options.device.serialNumber = "2305117";
+        options.device.loadOhms = 10.0;
+        sim = std::make_unique<psusim::Simulator>(options);
+        ASSERT_TRUE(sim->Start()) << sim->StartError();
+        comm->ui->hoste->setText(QString::fromStdString(sim->SlavePath()));
+        comm->ui->porte->setText(QStringLiteral("115200"));
+
+        front->connectmiClick();
+        ASSERT_TRUE(WaitUntil([&] {
+            return Connected && front->windowTitle().contains(QStringLiteral("2305117")) && sim->PollCount() >= 2;
+        })) << "title " << front->windowTitle().toStdString();
+    }
+
+    void TearDown() override {
+        if (comm) {
+            EXPECT_TRUE(comm->ShutdownLink(5000));
+        }
+        delete front;
+        PsuFrontpF = nullptr;
+        delete comm;
+        psucomf = nullptr;
+        if (sim) sim->Stop();
+        WaitUntil([] { return false; }, 20);  // late posts find no window
+        SetPromptHandler({});
+    }
+
+    std::vector<std::string> Setpoints() const {
+        std::vector<std::string> out;
+        for (const std::string& line : sim->ReceivedTexts())
+            if (IsSetpoint(line)) out.push_back(line);
+        return out;
+    }
+
+    // Waits until the simulator has answered a few more polls, so that
+    // anything the window was about to send has arrived.
+    void Settle(int polls = 4) {
+        const int until = sim->PollCount() + polls;
+        ASSERT_TRUE(WaitUntil([&] { return sim->PollCount() >= until; }));
+    }
+
+    // Types a value into an editor and confirms it.
+    void Enter(QLineEdit* editor, const QString& value, bool shift) {
+        editor->clear();
+        Type(editor, value);
+        SendKey(editor, Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier, QStringLiteral("\r"));
+    }
+
+    bool WaitForSetpoint(const std::string& line) {
+        return WaitUntil([&] {
+            const auto s = Setpoints();
+            return !s.empty() && s.back() == line;
+        });
+    }
+
+    // The read-outs show what the simulator measures.
+    bool ReadoutsMatchSimulator() {
+        const psusim::OutputReading r = sim->Measure();
+        return front->ui->statv->text() == Readout(r.voltage, "V") &&
+               front->ui->stata->text() == Readout(r.current, "A") &&
+               front->ui->statp->text() == Readout(r.voltage * r.current, "W");
+    }
+
+    bool ShowsMode(int mode) {
+        const bool cv = !front->ui->vliml->isHidden();
+        const bool cc = !front->ui->aliml->isHidden();
+        return mode == 1 ? (cv && !cc) : (cc && !cv);
+    }
+
+    void Screenshot(const QString& name) {
+        const QString dir = QStringLiteral(QUELVA_BINARY_DIR "/screenshots/");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(front->grab().save(dir + name));
+    }
+
+    TPsuFrontpF* front = nullptr;
+    Tpsucomf* comm = nullptr;
+    std::unique_ptr<psusim::Simulator> sim;
+};
+
+TEST_F(FrontE2E, IdentificationShowsModelMaximaAndInformation) {
+    const psusim::DeviceState dev = sim->State();
+    EXPECT_EQ(front->windowTitle(), QStringLiteral("Quelva Controller: SPM3103 2305117"));
+    EXPECT_EQ(comm->windowTitle(), QStringLiteral("PSU Communication: SPM3103 2305117"));
+    EXPECT_EQ(front->ui->voltsb->maximum(), 302);
+    EXPECT_EQ(front->ui->ampssb->maximum(), 1002);
+
+    const QString expected =
+        QStringLiteral("Port: ") + QString::fromStdString(sim->SlavePath()) + QStringLiteral(" @ 115200\n\n") +
+        QStringLiteral("IDN:   OWON,SPM3103,2305117,FV:V3.1.2\n") + QStringLiteral("Model: SPM3103\n") +
+        QStringLiteral("Max. Voltage:    30.000 V\n") + QStringLiteral("Max. Current:    10.000 A\n") +
+        QStringLiteral("Max. Power:     300.000 W\n") + QStringLiteral("Limit Volt.:  ") +
+        QString::fromStdString(FormatFixed(dev.limitVoltage, 3, 9)) + QStringLiteral(" V\n") +
+        QStringLiteral("Limit Curr.:  ") + QString::fromStdString(FormatFixed(dev.limitCurrent, 3, 9)) +
+        QStringLiteral(" A");
+    EXPECT_EQ(front->ui->psuinfost->toPlainText(), expected);
+    EXPECT_EQ(front->ui->tabInfo->currentWidget(), front->ui->tabdmm);
+
+    // Output off: the simulator measures nothing, and so do the read-outs.
+    EXPECT_TRUE(WaitUntil([&] { return ReadoutsMatchSimulator(); }));
+    EXPECT_FALSE(DisplayBusy);
+}
+
+TEST_F(FrontE2E, OutputSwitchModesReadoutsAndProtection) {
+    Enter(front->ui->volted, QStringLiteral("12"), true);
+    ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 0.100;output 0"));
+
+    front->ui->OutputMN->trigger();
+    ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 0.100;output 1"));
+    EXPECT_TRUE(WaitUntil([&] { return sim->State().output; }));
+
+    // 0.1 A into 10 ohm: constant current at 1 V.
+    ASSERT_TRUE(WaitUntil([&] { return ShowsMode(2) && ReadoutsMatchSimulator(); }))
+        << front->ui->statv->text().toStdString() << " " << front->ui->stata->text().toStdString();
+    EXPECT_EQ(front->ui->OutputMN->text(), QStringLiteral("&OUTPUT !"));
+    EXPECT_TRUE(OutputOn);
+    Screenshot(QStringLiteral("front_cc.png"));
+
+    // 2 A allowed: constant voltage, 1.2 A.
+    Enter(front->ui->amped, QStringLiteral("2"), true);
+    ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 2.000;output 1"));
+    ASSERT_TRUE(WaitUntil([&] { return ShowsMode(1) && ReadoutsMatchSimulator(); }))
+        << front->ui->statv->text().toStdString() << " " << front->ui->stata->text().toStdString();
+    EXPECT_EQ(front->ui->stata->text(), QStringLiteral(" 1.200A"));
+    EXPECT_EQ(front->ui->statr->text(), QStringLiteral("10.000\u03A9"));
+    Screenshot(QStringLiteral("front_cv.png"));
+
+    // Over-voltage and over-temperature flags turn their read-outs red.
+    const QColor red(255, 0, 0);
+    EXPECT_NE(front->ui->statv->palette().color(QPalette::WindowText), red);
+    sim->SetProtectionFlags(true, false, true);
+    ASSERT_TRUE(WaitUntil([&] { return front->ui->statv->palette().color(QPalette::WindowText) == red; }));
+    EXPECT_EQ(front->ui->statp->palette().color(QPalette::WindowText), red);
+    EXPECT_NE(front->ui->stata->palette().color(QPalette::WindowText), red);
+    EXPECT_EQ(front->ui->statuslabel->text(), QStringLiteral(" TEMP"));
+    Screenshot(QStringLiteral("front_protection.png"));
+    sim->SetProtectionFlags(false, false, false);
+    ASSERT_TRUE(WaitUntil([&] { return front->ui->statv->palette().color(QPalette::WindowText) != red; }));
+
+    front->ui->OutputMN->trigger();
+    ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 2.000;output 0"));
+    EXPECT_TRUE(WaitUntil([&] { return !OutputOn && front->ui->OutputMN->text() == QStringLiteral("&output"); }));
+}
+
+TEST_F(FrontE2E, SlowChangeSendsFiftySetpointsAndShiftEnterOne) {
+    front->ui->animateMN->setChecked(true);
+    Settle();
+    sim->ClearReceivedLines();
+
+    Enter(front->ui->volted, QStringLiteral("12"), false);
+    EXPECT_TRUE(Ramping);
+    ASSERT_TRUE(WaitUntil([&] { return !Ramping; }, 40000));
+    Settle();
+    const std::vector<std::string> ramp = Setpoints();
+    ASSERT_EQ(ramp.size(), 50u);
+    EXPECT_EQ(ramp.back(), "volt 12.000;curr 0.100;output 0");
+    for (std::size_t k = 1; k < ramp.size(); ++k) EXPECT_LT(VoltsOf(ramp[k - 1]), VoltsOf(ramp[k])) << k;
+    EXPECT_EQ(front->ui->volted->text(), QStringLiteral("12"));
+    EXPECT_EQ(front->ui->voltsb->value(), 120);
+
+    sim->ClearReceivedLines();
+    Enter(front->ui->volted, QStringLiteral("5"), true);
+    EXPECT_FALSE(Ramping);
+    ASSERT_TRUE(WaitForSetpoint("volt 5.000;curr 0.100;output 0"));
+    Settle();
+    EXPECT_EQ(Setpoints().size(), 1u);
+}
+
+TEST_F(FrontE2E, TypedValues) {
+    // Beyond 110 % of the maximum: the maximum.
+    Enter(front->ui->volted, QStringLiteral("34"), true);
+    ASSERT_TRUE(WaitForSetpoint("volt 30.000;curr 0.100;output 0"));
+    EXPECT_EQ(front->ui->volted->text(), QStringLiteral("30"));
+
+    // Rounded, not truncated: 0.57 A is position 57.
+    Enter(front->ui->amped, QStringLiteral("0.57"), true);
+    ASSERT_TRUE(WaitForSetpoint("volt 30.000;curr 0.570;output 0"));
+    EXPECT_EQ(front->ui->ampssb->value(), 57);
+
+    // Not a number: nothing is sent and the editor shows the set-point again.
+    Settle();
+    const std::size_t before = Setpoints().size();
+    Enter(front->ui->amped, QStringLiteral("-"), true);
+    EXPECT_EQ(front->ui->amped->text(), QStringLiteral("0.57"));
+    Settle();
+    EXPECT_EQ(Setpoints().size(), before);
+}
+
+}  // namespace
