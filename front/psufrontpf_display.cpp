@@ -23,23 +23,15 @@
 
 namespace {
 
-// Holds DisplayBusy and the window's repaint for the length of one display
-// update, and gives both back on every way out.
-class DisplayUpdateScope {
+// Holds DisplayBusy for the length of one display update and gives it back
+// on every way out. The changes need no bracket of their own: Qt gathers
+// them into one repaint when control returns to the event loop.
+class DisplayBusyScope {
 public:
-    explicit DisplayUpdateScope(QWidget* window) : window_(window) {
-        DisplayBusy = true;
-        window_->setUpdatesEnabled(false);
-    }
-    ~DisplayUpdateScope() {
-        window_->setUpdatesEnabled(true);
-        DisplayBusy = false;
-    }
-    DisplayUpdateScope(const DisplayUpdateScope&) = delete;
-    DisplayUpdateScope& operator=(const DisplayUpdateScope&) = delete;
-
-private:
-    QWidget* window_;
+    DisplayBusyScope() { DisplayBusy = true; }
+    ~DisplayBusyScope() { DisplayBusy = false; }
+    DisplayBusyScope(const DisplayBusyScope&) = delete;
+    DisplayBusyScope& operator=(const DisplayBusyScope&) = delete;
 };
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
@@ -68,7 +60,7 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
     const double invalid = static_cast<double>(InvalidValue);
     if (!(reading.MeasuredVoltage > invalid) || !(reading.MeasuredCurrent > invalid)) return;
 
-    DisplayUpdateScope scope(this);
+    DisplayBusyScope busy;
     try {
         const std::uint32_t status = reading.StatusWord;
         if (std::strcmp(std::localeconv()->decimal_point, ".") != 0)
