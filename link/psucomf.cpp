@@ -155,13 +155,14 @@ void Tpsucomf::HandleCommMessage(winmsg::Param code, winmsg::Param lParam) {
 // ---------------------------------------------------------------- connection
 
 void Tpsucomf::ConnectAction() {
-    if (connecting_) return;
+    if (connecting_ || shutDown_) return;
     ReapThreads();
     if (thread_) {
         AddLog(QStringLiteral("Already connected; disconnect first"));
         return;
     }
     connecting_ = true;
+    connectCancelled_ = false;
     RecvTimeout = 1000;
     ui->connectb->setEnabled(false);
     ui->disconnectb->setEnabled(true);
@@ -178,6 +179,11 @@ void Tpsucomf::ConnectAction() {
     // Deliver what the ended thread posted before it went, so that none of
     // it reaches the new connection.
     QCoreApplication::sendPostedEvents();
+    // The operator disconnected, or the application began to close, meanwhile.
+    if (connectCancelled_ || shutDown_) {
+        connecting_ = false;
+        return;
+    }
 
     const std::string device = ui->hoste->text().toStdString();
     SerialSpeed = SpeedFromText(ui->porte->text().toStdString());
@@ -201,6 +207,7 @@ void Tpsucomf::ConnectAction() {
 }
 
 void Tpsucomf::DisconnectAction() {
+    if (connecting_) connectCancelled_ = true;
     StopThread();
     if (!TitleOption.empty()) {
         ApplicationTitle = TitleOption + " Disconnected";
@@ -239,6 +246,7 @@ bool Tpsucomf::WaitForEndingThreads(int timeoutMs) {
 }
 
 bool Tpsucomf::ShutdownLink(int timeoutMs) {
+    shutDown_ = true;
     StopThread();
     if (WaitForEndingThreads(timeoutMs)) return true;
     // A thread that does not end in time is left behind rather than joined

@@ -39,7 +39,8 @@ public:
     void ShowDmmMath();
 
     // Stops the link thread and waits for it, processing events, at most
-    // timeoutMs. True when no thread is left. Call before the application ends.
+    // timeoutMs. True when no thread is left. Call before the application
+    // ends; no connection starts afterwards.
     bool ShutdownLink(int timeoutMs);
 
     // How the next connections open their port; empty = the real serial port.
@@ -83,6 +84,8 @@ private:
     QTimer reapTimer_;
     std::string lastSetpointText_;
     bool connecting_ = false;
+    bool connectCancelled_ = false;
+    bool shutDown_ = false;  // no connection starts any more
 };
 
 inline Tpsucomf* psucomf = nullptr;

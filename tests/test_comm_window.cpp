@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -209,6 +210,30 @@ TEST_F(CommWindowTest, ReconnectingAtOnceRunsOneThreadAfterTheOther) {
     const int polls = sim->PollCount();
     EXPECT_TRUE(WaitUntil([&] { return sim->PollCount() >= polls + 5; }));
     EXPECT_TRUE(Connected);
+}
+
+TEST_F(CommWindowTest, ConnectWaitsForASlowlyEndingThreadAndYieldsToADisconnect) {
+    StartSimulator();
+    ConnectAndWaitRunning();
+    // Replies come late: the thread is inside a read when asked to stop.
+    sim->SetReplyDelay(400ms);
+    const int polls = sim->PollCount();
+    ASSERT_TRUE(WaitUntil([&] { return sim->PollCount() > polls; }));
+    window->ui->disconnectb->click();
+    ASSERT_EQ(window->EndingLinkThreads(), 1);
+
+    // The operator disconnects while the connect still waits: no new thread.
+    QTimer::singleShot(20, window.get(), [&] { window->ui->disconnectb->click(); });
+    window->ui->connectb->click();
+    EXPECT_EQ(window->EndingLinkThreads(), 0);
+    EXPECT_FALSE(window->HasLinkThread());
+    EXPECT_TRUE(window->ui->connectb->isEnabled());
+    EXPECT_EQ(Occurrences(sim->ReceivedTexts(), "*IDN?"), 1);
+
+    // Without the interruption the connect goes ahead once the old thread is gone.
+    sim->SetReplyDelay(0ms);
+    ConnectAndWaitRunning(2);
+    EXPECT_TRUE(window->HasLinkThread());
 }
 
 TEST_F(CommWindowTest, SetpointsGoOutOnlyWhileConnectedAndResendRepeatsOnlyThem) {
