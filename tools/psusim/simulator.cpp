@@ -41,7 +41,7 @@ Simulator::~Simulator() { Stop(); }
 
 bool Simulator::Start() {
     std::lock_guard lock(mutex_);
-    if (thread_.joinable() || hungUp_) {
+    if (running_ || thread_.joinable() || hungUp_) {
         startError_ = "already started";
         return false;
     }
@@ -76,6 +76,7 @@ bool Simulator::Start() {
     if (options_.faults.unsolicitedEveryMs > 0) {
         nextUnsolicited_ = Clock::now() + std::chrono::milliseconds(options_.faults.unsolicitedEveryMs);
     }
+    running_ = true;
     thread_ = std::thread([this] { Serve(); });
     return true;
 }
@@ -86,12 +87,15 @@ std::string Simulator::StartError() const {
 }
 
 void Simulator::Stop() {
+    std::thread serving;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        running_ = false;
+        serving.swap(thread_);
     }
     Wake();
-    if (thread_.joinable()) thread_.join();
+    if (serving.joinable()) serving.join();
     std::lock_guard lock(mutex_);
     for (int* fd : {&master_, &slave_, &wakeRead_, &wakeWrite_}) {
         if (*fd >= 0) ::close(*fd);
@@ -500,7 +504,7 @@ void Simulator::HangUp() {
     bool running;
     {
         std::lock_guard lock(mutex_);
-        running = thread_.joinable() && !stop_;
+        running = running_;
         if (!running) {
             HangUpLocked();
         } else {

@@ -154,6 +154,7 @@ private:
     int slave_ = -1;  // kept open so the line stays up between clients
     int wakeRead_ = -1, wakeWrite_ = -1;
     bool stop_ = false;
+    bool running_ = false;
     bool hungUp_ = false;
     bool hangUpRequested_ = false;
     std::thread thread_;
