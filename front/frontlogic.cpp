@@ -37,6 +37,13 @@ QRect WideChartRoom(const LayoutGeometry& g) {
     return QRect(left, top, g.clientWidth - left - g.panelv.left(), g.tabInfo.top() + g.tabInfo.height() - top);
 }
 
+QString MainCaption(const QString& titleOption) {
+    const QString base = QStringLiteral("Quelva Controller");
+    return titleOption.isEmpty() ? base : base + QStringLiteral(" - ") + titleOption;
+}
+
+bool ChartPointRefreshes(bool pauseOnLowPower, double powerPeak) { return !pauseOnLowPower || powerPeak > 0.05; }
+
 bool CountdownFor(int code, long long n, CountdownStep& out) {
     switch (code) {
     case fmDelayedSingleMeasure:

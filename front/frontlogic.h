@@ -33,6 +33,12 @@ QRect NarrowChartRoom(const LayoutGeometry& g);
 // To the right of the tab pages, from the top of the panels to their bottom.
 QRect WideChartRoom(const LayoutGeometry& g);
 
+// The main window's caption for the command line's title option.
+QString MainCaption(const QString& titleOption);
+
+// fmChartPoint: whether the chart is refreshed for this sample.
+bool ChartPointRefreshes(bool pauseOnLowPower, double powerPeak);
+
 // One step of a countdown message (codes 8192..8194).
 struct CountdownStep {
     int stepMs = 0;       // wait before the next message

@@ -95,9 +95,8 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     if (!args.isEmpty()) args.removeFirst();
     std::vector<std::string> argv;
     for (const QString& a : args) argv.push_back(a.toStdString());
-    if (auto title = CommandLine(argv).OptionValue('t', "title"); title && !title->empty()) {
-        setWindowTitle(QStringLiteral("Quelva Controller - ") + QString::fromStdString(*title));
-    }
+    const auto title = CommandLine(argv).OptionValue('t', "title");
+    setWindowTitle(frontlogic::MainCaption(title ? QString::fromStdString(*title) : QString()));
     MainCaptionText = windowTitle().toStdString();
     std::setlocale(LC_NUMERIC, "C");
 

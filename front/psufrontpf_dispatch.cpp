@@ -130,8 +130,7 @@ void TPsuFrontpF::HandleFrontMessage(winmsg::Param wParam, winmsg::Param lParam)
     case fmDmmZeroChanged: OnDmmZeroChanged(*this); break;
     case fmShowChartReadout: ui->frontstb->showMessage(QStringLiteral(" ") + QString::fromStdString(ChartReadout)); break;
     case fmChartPoint:
-        if (ui->autostop->isChecked() && PowerPeak.load() <= 0.05) break;
-        RefreshChart();
+        if (frontlogic::ChartPointRefreshes(ui->autostop->isChecked(), PowerPeak.load())) RefreshChart();
         break;
     case fmDecimalSeparator:
         std::setlocale(LC_NUMERIC, "C");

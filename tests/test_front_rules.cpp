@@ -90,3 +90,24 @@ TEST(FrontRules, CountdownSteps) {
         EXPECT_EQ(s.next, c.next) << c.code << " " << c.n;
     }
 }
+
+TEST(FrontRules, CaptionWithTitleOption) {
+    EXPECT_EQ(MainCaption("Bench 3").toStdString(), "Quelva Controller - Bench 3");
+    EXPECT_EQ(MainCaption("").toStdString(), "Quelva Controller");
+}
+
+TEST(FrontRules, ChartPointGateOnLowPower) {
+    const struct {
+        bool ticked;
+        double peak;
+        bool refresh;
+    } cases[] = {
+        {true, 0.05, false},  // exactly the threshold pauses
+        {true, 0.0500001, true},
+        {true, 0.0, false},
+        {true, 120.0, true},
+        {false, 0.0, true},
+        {false, 0.05, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChartPointRefreshes(c.ticked, c.peak), c.refresh) << c.ticked << " " << c.peak;
+}
