@@ -54,6 +54,7 @@ void CommandMailbox::Put(int code, const std::string& text, bool isSetpoint) {
         for (Entry& e : queue_) {
             if (e.setpoint) {
                 e.cmd = QueuedCommand{code, text};
+                queued_.notify_all();
                 return;
             }
         }
@@ -66,6 +67,7 @@ void CommandMailbox::Put(int code, const std::string& text, bool isSetpoint) {
         queue_.erase(it != queue_.end() ? it : queue_.begin());
     }
     queue_.push_back(Entry{QueuedCommand{code, text}, isSetpoint});
+    queued_.notify_all();
 }
 
 QueuedCommand CommandMailbox::Take() {
@@ -84,6 +86,20 @@ void CommandMailbox::Clear() {
 std::size_t CommandMailbox::Size() const {
     std::lock_guard<std::mutex> g(lock_);
     return queue_.size();
+}
+
+void CommandMailbox::WaitForCommand(int timeoutMs) {
+    std::unique_lock<std::mutex> g(lock_);
+    const std::uint64_t seen = wakes_;
+    queued_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return !queue_.empty() || wakes_ != seen; });
+}
+
+void CommandMailbox::Wake() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        ++wakes_;
+    }
+    queued_.notify_all();
 }
 
 CommandMailbox& Mailbox() {

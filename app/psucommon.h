@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -164,6 +165,10 @@ public:
     QueuedCommand Take();
     void Clear();
     std::size_t Size() const;
+    // Link thread: returns when a command is waiting, Wake() was called or
+    // the time has passed, so the thread sleeps instead of waking to look.
+    void WaitForCommand(int timeoutMs);
+    void Wake();
 
 private:
     struct Entry {
@@ -171,6 +176,8 @@ private:
         bool setpoint;
     };
     mutable std::mutex lock_;
+    std::condition_variable queued_;
+    std::uint64_t wakes_ = 0;
     std::deque<Entry> queue_;
 };
 CommandMailbox& Mailbox();

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <exception>
 
+#include <pthread.h>
+
 namespace {
 
 // One link thread talks to the port at a time; a new one waits (bounded)
@@ -68,11 +70,14 @@ void PostFront(int action, winmsg::Param lParam = 0) {
 void PostComm(int action) { winmsg::PostMessage(CommHandle.load(), CommMessage, action, 0); }
 
 void Beep() {
-    if (QCoreApplication* app = QCoreApplication::instance())
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
 }
 
 std::int64_t Now() { return TickMs(); }
+
+// Automatic measurement off: nothing to do until a command comes.
+constexpr int kIdleWaitMs = 100;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -298,12 +303,15 @@ void LinkSession::Loop() {
 
 void LinkSession::Act(const QueuedCommand& cmd) {
     switch (cmd.Code) {
-    case tcPoll:
-        if (Now() - previousPoll_ > PollInterval.load())
+    case tcPoll: {
+        const std::int64_t since = Now() - previousPoll_;
+        if (since > PollInterval.load())
             Poll();
         else
-            owner_.WaitForStop(IdleSleep.load());
+            // Until the poll is due, unless a command or the stop request comes first.
+            Mailbox().WaitForCommand(static_cast<int>(PollInterval.load() - since + 1));
         break;
+    }
     case tcRead: {
         const std::string reply = Receive();
         Show(std::to_string(dialogue_->LastError()) + "\t" + reply);
@@ -341,7 +349,7 @@ void LinkSession::Act(const QueuedCommand& cmd) {
         dialogue_->SendCommand(ReplaceAll(cmd.Text, ";;", ";"));
         break;
     case tcIdle:
-        owner_.WaitForStop(10);
+        Mailbox().WaitForCommand(kIdleWaitMs);
         break;
     default:
         break;
@@ -419,6 +427,7 @@ void TClntTcpTh::Terminate() {
         stop_ = true;
     }
     wake_.notify_all();
+    Mailbox().Wake();
 }
 
 bool TClntTcpTh::Terminated() const {
@@ -447,6 +456,7 @@ bool TClntTcpTh::WaitForStop(int ms) {
 }
 
 void TClntTcpTh::Execute() {
+    pthread_setname_np(pthread_self(), "quelva-link");  // to find it in ps, top and the benchmark
     if (TheLinkSlot().Acquire(kPreviousLinkWaitMs, [this] { return Terminated(); })) {
         try {
             LinkSession session(*this);
