@@ -291,7 +291,7 @@ void Tpsucomf::AddLog(const QString& text) {
     const int drop = LogLinesToDrop(existing, static_cast<int>(lines.size()));
     QTextCursor cursor(memo->document());
     cursor.beginEditBlock();
-    if (drop >= existing) {
+    if (drop > 0 && drop >= existing) {
         memo->clear();
     } else if (drop > 0) {
         cursor.movePosition(QTextCursor::Start);
