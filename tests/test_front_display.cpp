@@ -177,6 +177,22 @@ TEST_F(FrontDisplay, TypedSetpoints) {
     EXPECT_DOUBLE_EQ(comm.requests.back().amps, 1.5);
 }
 
+TEST_F(FrontDisplay, WheelStepsTheSliderAndSendsOnceMore) {
+    ui().voltsb->setMaximum(121);
+    ui().voltsb->setValue(120);
+    comm.requests.clear();
+
+    window->voltedMouseWheelUp();
+    EXPECT_EQ(ui().voltsb->value(), 121);
+    EXPECT_DOUBLE_EQ(SetVoltage, 12.1);
+    EXPECT_EQ(ui().volted->text(), QStringLiteral("12.100"));
+    EXPECT_EQ(comm.requests.size(), 2u);
+
+    window->voltedMouseWheelUp();  // at the maximum: the slider stays
+    EXPECT_EQ(ui().voltsb->value(), 121);
+    EXPECT_EQ(comm.requests.size(), 3u);
+}
+
 TEST_F(FrontDisplay, OutputSwitchSendsTheRequestedState) {
     window->OutputMNClick();
     ASSERT_EQ(comm.requests.size(), 1u);
