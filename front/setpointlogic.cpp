@@ -70,9 +70,14 @@ Setpoints SetpointRamp::Apply(Setpoints request, bool slow, bool slowEnabled) {
     if (!slow) return ApplyAtOnce(request);
     if (running_) {
         if (!Differs(request, last_)) return NextStep();
-        // A new target while moving: head for it from where the ramp is now.
         if (!slowEnabled) return ApplyAtOnce(request);
-        Start(last_, request);
+        // A new target while moving: head for it from where the ramp is now.
+        // A value the caller left as it was keeps heading for its old target.
+        const Setpoints oldTarget{base_.voltage + increment_.voltage * kSteps, base_.current + increment_.current * kSteps};
+        Setpoints target = request;
+        if (std::fabs(request.voltage - last_.voltage) <= kThreshold) target.voltage = oldTarget.voltage;
+        if (std::fabs(request.current - last_.current) <= kThreshold) target.current = oldTarget.current;
+        Start(last_, target);
         return NextStep();
     }
     if (slowEnabled && Differs(request, base_)) {

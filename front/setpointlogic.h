@@ -51,7 +51,8 @@ public:
     //  - slow, a ramp running, request equal to the ramp's last values: the
     //    next step (that is how the ramp advances);
     //  - slow, a ramp running, a different request: a new ramp from the
-    //    present values to the new request.
+    //    present values to the new request; a value the request left as
+    //    the ramp had it keeps its old target.
     Setpoints Apply(Setpoints request, bool slow, bool slowEnabled);
 
     // The next slow apply makes the running ramp's last step.

@@ -321,6 +321,22 @@ TEST(FrontSetpointRamp, NewTargetDuringRampRampsToIt) {
     EXPECT_NEAR(rest.back().current, 1, 1e-12);
 }
 
+TEST(FrontSetpointRamp, NewVoltageDuringRampKeepsTheCurrentTarget) {
+    SetpointRamp ramp;
+    ramp.Apply({0, 0}, false, true);
+    Setpoints now = ramp.Apply({10, 1}, true, true);
+    for (int k = 0; k < 24; ++k) now = ramp.Apply(now, true, true);
+    EXPECT_NEAR(now.voltage, 5, 1e-9);
+    EXPECT_NEAR(now.current, 0.5, 1e-9);
+
+    now.voltage = 2;  // typed while running; the current is the ramp's own
+    now = ramp.Apply(now, true, true);
+    std::vector<Setpoints> rest = RunOut(ramp, now);
+    ASSERT_EQ(rest.size(), 49u);
+    EXPECT_NEAR(rest.back().voltage, 2, 1e-9);
+    EXPECT_NEAR(rest.back().current, 1, 1e-9);
+}
+
 TEST(FrontSetpointRamp, ImmediateApplyDuringRampRebasesWithZeroSteps) {
     SetpointRamp ramp;
     ramp.Apply({0, 1}, false, true);
