@@ -9,7 +9,6 @@
 #include "platform/winmsg.h"
 
 #include <QApplication>
-#include <QMetaObject>
 
 #include <chrono>
 #include <exception>
@@ -69,10 +68,25 @@ void PostFront(int action, winmsg::Param lParam = 0) {
 }
 void PostComm(int action) { winmsg::PostMessage(CommHandle.load(), CommMessage, action, 0); }
 
-void Beep() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+// The audible alert must sound on the GUI thread: the link thread posts to
+// a small target registered there.
+constexpr unsigned kBellMessage = winmsg::WM_USER + 100;
+
+class Bell : public winmsg::MessageTarget {
+public:
+    void HandleMessage(unsigned, winmsg::Param, winmsg::Param) override {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) QApplication::beep();
+    }
+};
+std::atomic<winmsg::Handle> BellHandle{0};
+
+void RegisterBell() {
+    if (BellHandle.load() != 0 || !winmsg::IsGuiThread()) return;
+    static Bell* bell = new Bell;  // lives until the process ends
+    BellHandle = winmsg::RegisterWindow(bell);
 }
+
+void Beep() { winmsg::PostMessage(BellHandle.load(), kBellMessage, 0, 0); }
 
 std::int64_t Now() { return TickMs(); }
 
@@ -407,6 +421,7 @@ void LinkSession::NormalEnd() {
 TClntTcpTh::TClntTcpTh(std::string device, PortFactory factory)
     : statusText_(std::move(device)), factory_(std::move(factory)) {
     ThreadLock();  // lives until the process ends
+    RegisterBell();
 }
 
 TClntTcpTh::~TClntTcpTh() {
