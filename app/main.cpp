@@ -9,6 +9,7 @@
 #include "chart/ngraff.h"
 #include "front/psufrontpf.h"
 #include "link/psucomf.h"
+#include "platform/guicall.h"
 
 #include "ui_TPsuFrontpF.h"
 #include "ui_Tpsucomf.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
 
     PsuFrontpF->show();
     const int rc = app.exec();
+    guicall::Shutdown();
     delete hidden;
     delete NgrafF;
     delete psucomf;

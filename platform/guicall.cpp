@@ -6,29 +6,52 @@
 #include <QMetaObject>
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
 namespace guicall {
 
 namespace {
-// The hand-over state; shared so that neither side can outlive it.
-struct Call {
-    std::mutex lock;
-    std::condition_variable doneSignal;
+
+struct Job {
+    const std::function<void()>* fn = nullptr;
     bool done = false;
+    bool ran = false;
 };
 
-// Wakes the waiting thread when the queued call is destroyed: after it ran,
-// or when the application dropped it unrun at exit.
-struct Wake {
-    std::shared_ptr<Call> call;
-    ~Wake() {
-        std::lock_guard<std::mutex> g(call->lock);
-        call->done = true;
-        call->doneSignal.notify_all();
-    }
+// Jobs travel through our own locked queue rather than through data captured
+// in Qt's queued call, so that the hand-over is visible to the sanitizers.
+struct Queue {
+    std::mutex lock;
+    std::condition_variable doneSignal;
+    std::deque<std::shared_ptr<Job>> pending;
+    bool shutDown = false;
 };
+
+Queue& queue() {
+    static Queue* q = new Queue;  // worker threads may still wait during exit
+    return *q;
+}
+
+void RunPendingJobs() {
+    Queue& q = queue();
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::lock_guard<std::mutex> g(q.lock);
+            if (q.pending.empty()) return;
+            job = q.pending.front();
+            q.pending.pop_front();
+        }
+        (*job->fn)();
+        std::lock_guard<std::mutex> g(q.lock);
+        job->done = true;
+        job->ran = true;
+        q.doneSignal.notify_all();
+    }
+}
+
 }  // namespace
 
 bool RunOnGuiThreadAndWait(const std::function<void()>& fn) {
@@ -38,18 +61,31 @@ bool RunOnGuiThreadAndWait(const std::function<void()>& fn) {
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QCoreApplication::closingDown()) return false;
-    // Our own wait rather than a blocking queued connection, so the hand-over
-    // is visible to the thread sanitizer.
-    auto call = std::make_shared<Call>();
-    auto wake = std::make_shared<Wake>();
-    wake->call = call;
-    const bool queued = QMetaObject::invokeMethod(
-        app, [wake, &fn] { fn(); }, Qt::QueuedConnection);
-    wake.reset();
-    if (!queued) return false;
-    std::unique_lock<std::mutex> g(call->lock);
-    call->doneSignal.wait(g, [&call] { return call->done; });
-    return true;
+    Queue& q = queue();
+    auto job = std::make_shared<Job>();
+    job->fn = &fn;
+    {
+        std::lock_guard<std::mutex> g(q.lock);
+        if (q.shutDown) return false;
+        q.pending.push_back(job);
+    }
+    if (!QMetaObject::invokeMethod(app, [] { RunPendingJobs(); }, Qt::QueuedConnection)) {
+        std::lock_guard<std::mutex> g(q.lock);
+        std::erase(q.pending, job);
+        return false;
+    }
+    std::unique_lock<std::mutex> g(q.lock);
+    q.doneSignal.wait(g, [&job] { return job->done; });
+    return job->ran;
+}
+
+void Shutdown() {
+    Queue& q = queue();
+    std::lock_guard<std::mutex> g(q.lock);
+    q.shutDown = true;
+    for (auto& job : q.pending) job->done = true;
+    q.pending.clear();
+    q.doneSignal.notify_all();
 }
 
 }  // namespace guicall

@@ -10,4 +10,8 @@ namespace guicall {
 // False when no application runs any more (the function did not run).
 bool RunOnGuiThreadAndWait(const std::function<void()>& fn);
 
+// Called once the event loop has ended: waiting callers are released without
+// their function having run, and later calls return false at once.
+void Shutdown();
+
 }  // namespace guicall

@@ -25,13 +25,26 @@ public:
 };
 
 MessageTarget* Lookup(Handle handle);
+std::mutex& RegistryLock();
 
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
         if (e->type() != kMessageEvent) return QObject::event(e);
         auto* m = static_cast<MessageEvent*>(e);
-        if (MessageTarget* target = Lookup(m->handle)) target->HandleMessage(m->msg, m->wParam, m->lParam);
+        // The event was filled under the registry lock; taking it before
+        // reading makes the hand-over visible without relying on Qt's queue.
+        Handle handle;
+        unsigned msg;
+        Param wParam, lParam;
+        {
+            std::lock_guard<std::mutex> g(RegistryLock());
+            handle = m->handle;
+            msg = m->msg;
+            wParam = m->wParam;
+            lParam = m->lParam;
+        }
+        if (MessageTarget* target = Lookup(handle)) target->HandleMessage(msg, wParam, lParam);
         return true;
     }
 };
@@ -47,6 +60,8 @@ Registry& registry() {
     static Registry* r = new Registry;  // never destroyed: worker threads may post during exit
     return *r;
 }
+
+std::mutex& RegistryLock() { return registry().lock; }
 
 MessageTarget* Lookup(Handle handle) {
     Registry& r = registry();
