@@ -192,14 +192,10 @@ void TPsuFrontpF::ApplyFonts() {
 }
 
 void TPsuFrontpF::WireControls() {
-    // Key preview, and the controls whose events have no signal.
+    // One application-wide filter: key preview, and the controls whose
+    // events have no signal. (A second, per-control filter would see every
+    // event twice.)
     qApp->installEventFilter(this);
-    for (QObject* o : {static_cast<QObject*>(ui->volted), static_cast<QObject*>(ui->amped),
-                       static_cast<QObject*>(ui->Output), static_cast<QObject*>(ui->runpan),
-                       static_cast<QObject*>(ui->runpan1), static_cast<QObject*>(ui->psuinfost->viewport()),
-                       static_cast<QObject*>(ui->statLB)}) {
-        o->installEventFilter(this);
-    }
 
     connect(ui->voltsb, &QScrollBar::valueChanged, this, &TPsuFrontpF::voltsbChange);
     connect(ui->ampssb, &QScrollBar::valueChanged, this, &TPsuFrontpF::ampssbChange);

@@ -14,9 +14,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -208,6 +210,16 @@ TEST_F(FrontWindow, FirstShowEnablesTimerOnceAndLaterShowsSendNothing) {
     int enables = 0;
     for (const auto& m : w->got) enables += (m.w == fmEnableTimer);
     EXPECT_EQ(enables, 1);
+}
+
+TEST_F(FrontWindow, EveryShowKeepsTheWindowInsideTheWorkArea) {
+    ASSERT_NE(w->screen(), nullptr);
+    const int work = w->screen()->availableGeometry().height();
+    w->hide();
+    w->resize(520, work + 100);
+    w->show();
+    ProcessFor(10);
+    EXPECT_EQ(w->height(), work);
 }
 
 TEST_F(FrontWindow, TimerShowsProgramStatus) {
@@ -471,6 +483,26 @@ TEST_F(FrontWindow, ShiftIsSeenBeforeTheControls) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
     QCoreApplication::sendEvent(w->ui->volted, &release);
     EXPECT_FALSE(ShiftDown);
+}
+
+TEST_F(FrontWindow, EditorEventsReachTheirHandlerOnce) {
+    w->ui->volted->setText("5");
+    comm->got.clear();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(w->ui->volted, &enter);
+    EXPECT_DOUBLE_EQ(SetVoltage, 5.0);
+    EXPECT_EQ(comm->Count(cwApplySetpoints), 1);
+
+    // One wheel step: the slider moves one position, which applies once, and
+    // the wheel handler sends once more.
+    const int before = w->ui->voltsb->value();
+    comm->got.clear();
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, w->ui->volted->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w->ui->volted, &wheel);
+    EXPECT_EQ(w->ui->voltsb->value(), before + 1);
+    EXPECT_EQ(comm->Count(cwApplySetpoints), 2);
 }
 
 TEST_F(FrontWindow, MenusAndHints) {
