@@ -135,6 +135,45 @@ TEST_F(LinkSim, PublishedReadingsFollowTheSupply) {
     EXPECT_GT(PowerPeak.load(), 0);
 }
 
+TEST_F(LinkSim, ReadingMessagesChartSamplesAndTheirSwitches) {
+    StartSim(Options("SPE3102"));
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmMeasurement) >= 2; }));
+    // fmMeasurement carries the elapsed time of the same poll's fmReading.
+    const auto& m = windows.front.messages;
+    for (std::size_t i = 1; i < m.size(); ++i) {
+        if (m[i].action == fmMeasurement) {
+            EXPECT_EQ(m[i - 1].action, fmReading);
+            EXPECT_EQ(m[i - 1].lParam, m[i].lParam);
+            EXPECT_GT(m[i].lParam, 80);
+        }
+    }
+
+    DisplayBusy = true;
+    PumpFor(100);
+    int readings = windows.front.Count(fmReading);
+    const int measurements = windows.front.Count(fmMeasurement);
+    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmMeasurement) >= measurements + 2; }));
+    EXPECT_EQ(windows.front.Count(fmReading), readings);
+    DisplayBusy = false;
+
+    ChartPainting = true;
+    PumpFor(100);
+    std::int64_t samples = ChartHistory().SampleCount();
+    int points = windows.front.Count(fmChartPoint);
+    ASSERT_TRUE(PumpUntil([&] { return ChartHistory().SampleCount() >= samples + 3; }));
+    EXPECT_EQ(windows.front.Count(fmChartPoint), points);
+    ChartPainting = false;
+
+    ChartHold = true;
+    PumpFor(100);
+    samples = ChartHistory().SampleCount();
+    readings = windows.front.Count(fmReading);
+    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= readings + 3; }));
+    EXPECT_EQ(ChartHistory().SampleCount(), samples);
+    ChartHold = false;
+}
+
 TEST_F(LinkSim, ModelWithoutMultimeterPollsWithoutTheConfigurationQuery) {
     StartSim(Options("SPE3102"));
     Connect(sim->SlavePath());

@@ -4,6 +4,7 @@
 #include "test_link_support.h"
 
 #include "link/clnttcpth.h"
+#include "link/serialdialogue.h"
 #include "tools/psusim/device.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ struct Wire {
     int sendError = 0;       // every send from now on fails with it
     int recvError = 0;       // every receive from now on fails with it
     bool throwOnRecv = false;
+    int extraLines = 0;  // lines of noise after every reply
     int idnDelayMs = 0;
     bool opened = false;
     bool closed = false;
@@ -78,6 +80,7 @@ public:
             g.lock();
         }
         for (std::string& reply : w_->device.HandleLine(line)) w_->rx.push_back(std::move(reply));
+        for (int i = 0; i < w_->extraLines; ++i) w_->rx.push_back("X");
         w_->cv.notify_all();
     }
     std::string RecvString(int timeoutMs) override {
@@ -181,6 +184,39 @@ TEST_F(LinkThread, SendErrorAsksForTheDisconnectOnceThenLeavesThePortAlone) {
     EXPECT_TRUE(windows.Logged("Ending..."));
     EXPECT_EQ(windows.front.Count(fmThreadEnded), 1);
     EXPECT_FALSE(Connected.load());
+}
+
+TEST_F(LinkThread, RepliesAreBoundedInLengthAndJoinedLines) {
+    auto wire = std::make_shared<Wire>("SPM3103");
+    auto t = Connect(wire);
+    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 1; }));
+    {
+        std::lock_guard<std::mutex> g(wire->m);
+        wire->extraLines = 100;
+    }
+    const std::uint64_t seq = ReadingSnapshot().Sequence;
+    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().Sequence > seq + 1; }));
+    const std::string conf = ReadingSnapshot().DmmConf;
+    // The configuration line and at most seven noise lines joined to the reply.
+    EXPECT_LE(std::count(conf.begin(), conf.end(), 'X'), 7) << conf;
+    {
+        std::lock_guard<std::mutex> g(wire->m);
+        wire->extraLines = 0;
+        wire->rx.clear();
+    }
+    ManualMeasure = true;
+    PumpFor(50);
+    {
+        std::lock_guard<std::mutex> g(wire->m);
+        wire->rx.push_back(std::string(100000, '7'));
+    }
+    Mailbox().Put(tcRead, "");
+    ASSERT_TRUE(PumpUntil([&] { return windows.Logged("read end"); }));
+    const auto line = std::find_if(windows.log.begin(), windows.log.end(),
+                                   [](const std::string& l) { return l.rfind("0\t777", 0) == 0; });
+    ASSERT_NE(line, windows.log.end());
+    EXPECT_EQ(line->size(), 2 + SerialDialogue::kMaxLineBytes);
+    ASSERT_TRUE(Stop(*t));
 }
 
 TEST_F(LinkThread, QuietErrorCodeIsCountedButNeverShown) {
