@@ -30,20 +30,25 @@ std::mutex& RegistryLock();
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
-        if (e->type() != kMessageEvent) return QObject::event(e);
-        auto* m = static_cast<MessageEvent*>(e);
-        // The event was filled under the registry lock; taking it before
-        // reading makes the hand-over visible without relying on Qt's queue.
-        Handle handle;
-        unsigned msg;
-        Param wParam, lParam;
+        // The event was built under the registry lock; taking it before
+        // reading (its type included) makes the hand-over visible without
+        // relying on Qt's queue.
+        bool isMessage = false;
+        Handle handle = 0;
+        unsigned msg = 0;
+        Param wParam = 0, lParam = 0;
         {
             std::lock_guard<std::mutex> g(RegistryLock());
-            handle = m->handle;
-            msg = m->msg;
-            wParam = m->wParam;
-            lParam = m->lParam;
+            isMessage = e->type() == kMessageEvent;
+            if (isMessage) {
+                auto* m = static_cast<MessageEvent*>(e);
+                handle = m->handle;
+                msg = m->msg;
+                wParam = m->wParam;
+                lParam = m->lParam;
+            }
         }
+        if (!isMessage) return QObject::event(e);
         if (MessageTarget* target = Lookup(handle)) target->HandleMessage(msg, wParam, lParam);
         return true;
     }
