@@ -1,6 +1,6 @@
 // The main window and the communication window driving the simulated supply
 // on a pseudo-terminal: identification, read-outs, set-points, slow change,
-// output switch and protection colours.
+// wheel, output switch and protection colours.
 #include "app/operatorprompt.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QThread>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <string>
@@ -48,6 +49,13 @@ void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& tex
 
 void Type(QWidget* w, const QString& text) {
     for (QChar c : text) SendKey(w, 0, Qt::NoModifier, QString(c));
+}
+
+void Wheel(QWidget* w, int steps) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
 }
 
 bool IsSetpoint(const std::string& line) { return line.rfind("volt ", 0) == 0; }
@@ -249,6 +257,17 @@ TEST_F(FrontE2E, SlowChangeSendsFiftySetpointsAndShiftEnterOne) {
     ASSERT_TRUE(WaitForSetpoint("volt 5.000;curr 0.100;output 0"));
     Settle();
     EXPECT_EQ(Setpoints().size(), 1u);
+}
+
+TEST_F(FrontE2E, WheelOverVoltageEditor) {
+    Enter(front->ui->volted, QStringLiteral("12"), true);
+    ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 0.100;output 0"));
+    EXPECT_EQ(front->ui->voltsb->value(), 120);
+
+    Wheel(front->ui->volted, 1);
+    ASSERT_TRUE(WaitForSetpoint("volt 12.100;curr 0.100;output 0"));
+    EXPECT_EQ(front->ui->voltsb->value(), 121);
+    EXPECT_EQ(front->ui->volted->text(), QStringLiteral("12.100"));
 }
 
 TEST_F(FrontE2E, TypedValues) {
