@@ -174,6 +174,20 @@ TEST_F(LinkSim, ReadingMessagesChartSamplesAndTheirSwitches) {
     ChartHold = false;
 }
 
+TEST_F(LinkSim, RunTimeCountsSecondsWhileTheProgramRuns) {
+    StartSim(Options("SPE3102"));
+    ThreadRuntime = 0;
+    ProgramRunning = true;
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(PumpUntil([&] { return ThreadRuntime.load() >= 2; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().ProgramRuntime >= 2; }));
+    ProgramRunning = false;
+    PumpFor(300);  // taken in at the next poll
+    const std::int32_t seconds = ThreadRuntime.load();
+    PumpFor(1200);
+    EXPECT_EQ(ThreadRuntime.load(), seconds);
+}
+
 TEST_F(LinkSim, ModelWithoutMultimeterPollsWithoutTheConfigurationQuery) {
     StartSim(Options("SPE3102"));
     Connect(sim->SlavePath());
