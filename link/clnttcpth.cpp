@@ -214,8 +214,14 @@ void LinkSession::Run() {
         CloseConnection("No data received ...");
         return;
     }
-    // A stop asked for during identification: no loop, no identification message.
-    if (!StopRequested()) Loop();
+    if (dialogue_->Failed()) {
+        // The disconnect has been asked for during set-up: no loop, just wait.
+        while (!owner_.WaitForStop(100)) {
+        }
+    } else if (!StopRequested()) {
+        // A stop asked for during identification: no loop, no identification message.
+        Loop();
+    }
     NormalEnd();
 }
 

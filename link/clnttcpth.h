@@ -32,6 +32,7 @@ public:
     // Execute has returned.
     bool Finished() const;
     // Bounded join; true when the thread has ended (or never started).
+    // Called from one thread only (the GUI thread).
     bool WaitFor(int timeoutMs);
 
     // How long a new connection waits for the previous thread to end.

@@ -219,6 +219,26 @@ TEST_F(LinkThread, RepliesAreBoundedInLengthAndJoinedLines) {
     ASSERT_TRUE(Stop(*t));
 }
 
+TEST_F(LinkThread, SendErrorDuringSetUpNeverReachesTheLoop) {
+    auto wire = std::make_shared<Wire>();
+    wire->idnDelayMs = 100;
+    windows.stopOnDisconnect = false;
+    auto t = Connect(wire);
+    ASSERT_TRUE(PumpUntil([&] { return wire->SentCount("*IDN?") == 1; }));
+    {
+        std::lock_guard<std::mutex> g(wire->m);
+        wire->sendError = 10003;  // from "SYSTem:REMote" on
+    }
+    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
+    PumpFor(200);
+    EXPECT_EQ(windows.front.Count(fmIdentified), 0);
+    EXPECT_FALSE(Connected.load());
+    EXPECT_EQ(windows.LoggedStartingWith("Send error: "), 1);
+    ASSERT_TRUE(Stop(*t));
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
+    EXPECT_EQ(windows.front.Count(fmThreadEnded), 1);
+}
+
 TEST_F(LinkThread, QuietErrorCodeIsCountedButNeverShown) {
     auto wire = std::make_shared<Wire>();
     auto t = Connect(wire);
