@@ -167,10 +167,8 @@ void LinkSession::Run() {
     HasDmm = false;
 
     std::unique_ptr<ISerialPort> port;
-    if (owner_.factory_)
-        port = owner_.factory_();
-    else
-        port = std::make_unique<SerialPort>();
+    if (owner_.factory_) port = owner_.factory_();
+    if (!port) port = std::make_unique<SerialPort>();
     SerialDialogue::Hooks hooks;
     hooks.Show = [this](const std::string& line) { Show(line); };
     hooks.LinkFailed = [this] { LinkFailed(); };
