@@ -1,57 +1,34 @@
 #include "platform/winmsg.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
 
+#include <deque>
 #include <map>
 #include <mutex>
 
 namespace winmsg {
 namespace {
 
-const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class MessageEvent : public QEvent {
-public:
-    MessageEvent(Handle h, unsigned m, Param w, Param l)
-        : QEvent(kMessageEvent), handle(h), msg(m), wParam(w), lParam(l) {}
+struct Message {
     Handle handle;
     unsigned msg;
     Param wParam;
     Param lParam;
 };
 
-MessageTarget* Lookup(Handle handle);
-std::mutex& RegistryLock();
+void DeliverOne();
 
+// Lives on the GUI thread and delivers one queued message per call. The call
+// is queued by name, so Qt builds it entirely in its own code and nothing the
+// posting thread wrote is read outside our lock.
 class Dispatcher : public QObject {
-public:
-    bool event(QEvent* e) override {
-        // The event was built under the registry lock; taking it before
-        // reading (its type included) makes the hand-over visible without
-        // relying on Qt's queue.
-        bool isMessage = false;
-        Handle handle = 0;
-        unsigned msg = 0;
-        Param wParam = 0, lParam = 0;
-        {
-            std::lock_guard<std::mutex> g(RegistryLock());
-            isMessage = e->type() == kMessageEvent;
-            if (isMessage) {
-                auto* m = static_cast<MessageEvent*>(e);
-                handle = m->handle;
-                msg = m->msg;
-                wParam = m->wParam;
-                lParam = m->lParam;
-            }
-        }
-        if (!isMessage) return QObject::event(e);
-        if (MessageTarget* target = Lookup(handle)) target->HandleMessage(msg, wParam, lParam);
-        return true;
-    }
+    Q_OBJECT
+public slots:
+    void deliverOne() { DeliverOne(); }
 };
 
 struct Registry {
@@ -59,6 +36,10 @@ struct Registry {
     std::map<Handle, MessageTarget*> targets;
     Handle next = 1;
     QPointer<Dispatcher> dispatcher;
+    // Posted messages wait here, under our own lock, rather than inside
+    // events built on the posting thread: the hand-over stays visible to the
+    // thread sanitizer, and every reader of Qt's events sees only Qt's own.
+    std::deque<Message> posted;
 };
 
 Registry& registry() {
@@ -66,13 +47,27 @@ Registry& registry() {
     return *r;
 }
 
-std::mutex& RegistryLock() { return registry().lock; }
-
 MessageTarget* Lookup(Handle handle) {
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.targets.find(handle);
     return it == r.targets.end() ? nullptr : it->second;
+}
+
+void DeliverOne() {
+    Registry& r = registry();
+    Message m{};
+    MessageTarget* target = nullptr;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        if (r.posted.empty()) return;
+        m = r.posted.front();
+        r.posted.pop_front();
+        auto it = r.targets.find(m.handle);
+        if (it != r.targets.end()) target = it->second;
+    }
+    // A window that has gone in the meantime simply misses the message.
+    if (target != nullptr) target->HandleMessage(m.msg, m.wParam, m.lParam);
 }
 
 }  // namespace
@@ -108,7 +103,10 @@ bool PostMessage(Handle handle, unsigned msg, Param wParam, Param lParam) {
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     if (!r.dispatcher || QCoreApplication::closingDown() || r.targets.count(handle) == 0) return false;
-    QCoreApplication::postEvent(r.dispatcher.data(), new MessageEvent(handle, msg, wParam, lParam));
+    r.posted.push_back(Message{handle, msg, wParam, lParam});
+    // One delivery call per message keeps them in posting order; the call
+    // carries no data of ours.
+    QMetaObject::invokeMethod(r.dispatcher.data(), "deliverOne", Qt::QueuedConnection);
     return true;
 }
 
@@ -122,3 +120,5 @@ Param SendMessage(Handle handle, unsigned msg, Param wParam, Param lParam) {
 }
 
 }  // namespace winmsg
+
+#include "winmsg.moc"
