@@ -1,4 +1,5 @@
 #include "platform/guicall.h"
+#include "tests/eventwait.h"
 #include "platform/winmsg.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ struct Recorder : winmsg::MessageTarget {
         received.push_back(w * 1000 + l);
     }
 };
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 TEST(WindowMessages, PostedFromWorkerArriveInOrderOnGuiThread) {
     Recorder rec;

@@ -1,5 +1,6 @@
 // The communication window against the simulated supply on a pseudo-terminal.
 #include "app/psucommon.h"
+#include "tests/eventwait.h"
 #include "link/psucomf.h"
 #include "tools/psusim/simulator.h"
 
@@ -24,19 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Processes events until cond holds or the deadline passes.
-template <class Cond>
-bool WaitUntil(Cond cond, int timeoutMs = 8000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Stands in for the main window and records what it is sent.
 struct FrontRecorder : winmsg::MessageTarget {

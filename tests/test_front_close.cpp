@@ -2,6 +2,7 @@
 // the connect item connects, and closing asks, disconnects and leaves no
 // link thread behind.
 #include "app/operatorprompt.h"
+#include "tests/eventwait.h"
 #include "app/psucommon.h"
 #include "front/psufrontpf.h"
 #include "link/psucomf.h"
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace {
-
-bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 TEST(FrontClose, ConnectItemThenCloseStopsTheLink) {
     FirstShowDone = false;
@@ -47,7 +41,7 @@ TEST(FrontClose, ConnectItemThenCloseStopsTheLink) {
     front->show();
 
     front->connectmiClick();
-    ASSERT_TRUE(ProcessUntil([&] { return front->ConnectionState == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return front->ConnectionState == 1; }));
     EXPECT_EQ(front->ui->timerinfMN->text(), "Connected");
     EXPECT_EQ(front->ui->connectmi->text(), "&Disconnect !");
     EXPECT_TRUE(front->ui->contrlm->isEnabled());

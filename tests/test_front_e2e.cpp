@@ -2,6 +2,7 @@
 // on a pseudo-terminal: identification, read-outs, set-points, slow change,
 // wheel, output switch and protection colours.
 #include "app/operatorprompt.h"
+#include "tests/eventwait.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
 #include "front/psufrontpf.h"
@@ -25,19 +26,6 @@
 #include <vector>
 
 namespace {
-
-// Processes events until cond holds or the deadline passes.
-template <class Cond>
-bool WaitUntil(Cond cond, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);

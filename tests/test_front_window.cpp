@@ -1,6 +1,7 @@
 // The main window offscreen: layouts, the front message codes, countdowns,
 // closing, and screenshots of both layouts in light and dark colours.
 #include "app/cmdline.h"
+#include "tests/eventwait.h"
 #include "app/operatorprompt.h"
 #include "app/psucommon.h"
 #include "chart/ngraff.h"
@@ -55,19 +56,6 @@ public:
     }
     std::vector<Message> got;
 };
-
-void ProcessFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 void ResetSharedState() {
     FirstShowDone = false;
@@ -186,7 +174,7 @@ TEST_F(FrontWindow, TabPagesFollowTheBottomEdge) {
 // ------------------------------------------------------------------ show
 
 TEST_F(FrontWindow, FirstShowEnablesTimerOnceAndLaterShowsSendNothing) {
-    ASSERT_TRUE(ProcessUntil([&] { return w->HlavnyCasovac->isActive(); }));
+    ASSERT_TRUE(WaitUntil([&] { return w->HlavnyCasovac->isActive(); }));
     EXPECT_TRUE(FirstShowDone);
     EXPECT_EQ(w->ui->volted->text(), "1.000");
     EXPECT_EQ(w->ui->amped->text(), "0.100");
@@ -223,7 +211,7 @@ TEST_F(FrontWindow, EveryShowKeepsTheWindowInsideTheWorkArea) {
 }
 
 TEST_F(FrontWindow, TimerShowsProgramStatus) {
-    ProcessUntil([&] { return w->HlavnyCasovac->isActive(); });
+    WaitUntil([&] { return w->HlavnyCasovac->isActive(); });
     w->HlavnyCasovacTimer();
     EXPECT_FALSE(w->FirstTimerTick);
     EXPECT_EQ(w->ui->runpan->text(), "Status");  // not connected, not running: unchanged
@@ -402,7 +390,7 @@ TEST_F(FrontWindow, CountdownsRepostThemselvesAndEndOnce) {
             for (const auto& m : w->got) k += (m.w == row.finalCode);
             return k;
         };
-        ASSERT_TRUE(ProcessUntil([&] { return finals() > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return finals() > 0; }));
         ProcessFor(30);  // nothing follows the final message
         EXPECT_EQ(finals(), 1);
         std::vector<winmsg::Param> counts;
@@ -417,7 +405,7 @@ TEST_F(FrontWindow, CountdownsRepostThemselvesAndEndOnce) {
 TEST_F(FrontWindow, CountdownStepPostsExactlyOneFollowUp) {
     w->got.clear();
     w->HandleFrontMessage(fmDelayedDmmStatClear, 400);
-    ProcessUntil([&] { return !w->got.empty(); });
+    WaitUntil([&] { return !w->got.empty(); });
     ASSERT_EQ(w->got.size(), 1u);
     EXPECT_EQ(w->got[0].w, fmDelayedDmmStatClear);
     EXPECT_EQ(w->got[0].l, 399);
@@ -456,7 +444,7 @@ TEST_F(FrontWindow, SmallHandlers) {
     EXPECT_EQ(QApplication::clipboard()->text(), "Port: /dev/ttyUSB0\n\nIDN:   X");
 
     w->singlemeasuremnClick();
-    ProcessUntil([&] { return comm->Count(cwSingleMeasure) == 1; });
+    WaitUntil([&] { return comm->Count(cwSingleMeasure) == 1; });
     EXPECT_EQ(comm->Count(cwSingleMeasure), 1);
 
     TitleOption.clear();

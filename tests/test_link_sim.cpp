@@ -34,7 +34,7 @@ protected:
     void TearDown() override {
         if (thread) {
             thread->Terminate();
-            PumpUntil([&] { return thread->Finished(); });
+            WaitUntil([&] { return thread->Finished(); });
             thread.reset();
         }
     }
@@ -48,12 +48,12 @@ protected:
         thread->Start();
     }
     bool Running() {
-        return PumpUntil([&] { return windows.front.Count(fmReading) >= 1; });
+        return WaitUntil([&] { return windows.front.Count(fmReading) >= 1; });
     }
     bool Stop() {
         thread->Terminate();
-        const bool ended = PumpUntil([&] { return thread->Finished(); });
-        PumpFor(30);
+        const bool ended = WaitUntil([&] { return thread->Finished(); });
+        ProcessFor(30);
         return ended;
     }
     std::vector<std::string> Received() const { return sim->ReceivedTexts(); }
@@ -73,7 +73,7 @@ TEST_F(LinkSim, MultimeterModelDialogueFromResetToLocal) {
     InitStrings[0].set("VOLT:LIM 20");
     InitStrings[2].set("SYST:ERR?");
     Connect(sim->SlavePath());
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 3; })) << windows.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 3; })) << windows.LogText();
     ASSERT_TRUE(Stop());
 
     const std::vector<std::string> got = Received();
@@ -121,7 +121,7 @@ TEST_F(LinkSim, PublishedReadingsFollowTheSupply) {
     Connect(sim->SlavePath());
     ASSERT_TRUE(Running());
     const std::uint64_t seq = ReadingSnapshot().Sequence;
-    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().Sequence > seq + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().Sequence > seq + 1; }));
     const psusim::OutputReading out = sim->Measure();
     const PublishedReadings r = ReadingSnapshot();
     EXPECT_NEAR(r.MeasuredVoltage, out.voltage, 0.001);
@@ -138,7 +138,7 @@ TEST_F(LinkSim, PublishedReadingsFollowTheSupply) {
 TEST_F(LinkSim, ReadingMessagesChartSamplesAndTheirSwitches) {
     StartSim(Options("SPE3102"));
     Connect(sim->SlavePath());
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmMeasurement) >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmMeasurement) >= 2; }));
     // fmMeasurement carries the elapsed time of the same poll's fmReading.
     const auto& m = windows.front.messages;
     for (std::size_t i = 1; i < m.size(); ++i) {
@@ -150,26 +150,26 @@ TEST_F(LinkSim, ReadingMessagesChartSamplesAndTheirSwitches) {
     }
 
     DisplayBusy = true;
-    PumpFor(100);
+    ProcessFor(100);
     int readings = windows.front.Count(fmReading);
     const int measurements = windows.front.Count(fmMeasurement);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmMeasurement) >= measurements + 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmMeasurement) >= measurements + 2; }));
     EXPECT_EQ(windows.front.Count(fmReading), readings);
     DisplayBusy = false;
 
     ChartPainting = true;
-    PumpFor(100);
+    ProcessFor(100);
     std::int64_t samples = ChartHistory().SampleCount();
     int points = windows.front.Count(fmChartPoint);
-    ASSERT_TRUE(PumpUntil([&] { return ChartHistory().SampleCount() >= samples + 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return ChartHistory().SampleCount() >= samples + 3; }));
     EXPECT_EQ(windows.front.Count(fmChartPoint), points);
     ChartPainting = false;
 
     ChartHold = true;
-    PumpFor(100);
+    ProcessFor(100);
     samples = ChartHistory().SampleCount();
     readings = windows.front.Count(fmReading);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= readings + 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= readings + 3; }));
     EXPECT_EQ(ChartHistory().SampleCount(), samples);
     ChartHold = false;
 }
@@ -179,19 +179,19 @@ TEST_F(LinkSim, RunTimeCountsSecondsWhileTheProgramRuns) {
     ThreadRuntime = 0;
     ProgramRunning = true;
     Connect(sim->SlavePath());
-    ASSERT_TRUE(PumpUntil([&] { return ThreadRuntime.load() >= 2; }, 4000));
-    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().ProgramRuntime >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return ThreadRuntime.load() >= 2; }, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().ProgramRuntime >= 2; }));
     ProgramRunning = false;
-    PumpFor(300);  // taken in at the next poll
+    ProcessFor(300);  // taken in at the next poll
     const std::int32_t seconds = ThreadRuntime.load();
-    PumpFor(1200);
+    ProcessFor(1200);
     EXPECT_EQ(ThreadRuntime.load(), seconds);
 }
 
 TEST_F(LinkSim, ModelWithoutMultimeterPollsWithoutTheConfigurationQuery) {
     StartSim(Options("SPE3102"));
     Connect(sim->SlavePath());
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 2; }));
     EXPECT_GE(ReceivedCount("MEAS:ALL:INFO?"), 2);
     EXPECT_EQ(ReceivedCount("MEAS:ALL:INFO?;CONF:ALL?"), 0);
     EXPECT_FALSE(HasDmm.load());
@@ -200,7 +200,7 @@ TEST_F(LinkSim, ModelWithoutMultimeterPollsWithoutTheConfigurationQuery) {
 
 TEST_F(LinkSim, NoDeviceIsReportedWithTheSystemText) {
     Connect("/dev/quelva-no-such-port");
-    ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return thread->Finished(); }));
     EXPECT_TRUE(windows.Logged("Connection error:2\nNo such file or directory. Connection closed!"))
         << windows.LogText();
     EXPECT_EQ(LastSerialError.load(), 2);
@@ -215,7 +215,7 @@ TEST_F(LinkSim, NoIdentificationAnswer) {
     o.faults.silent = true;
     StartSim(o);
     Connect(sim->SlavePath());
-    ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return thread->Finished(); }));
     EXPECT_TRUE(windows.Logged("No data received .... Connection closed!")) << windows.LogText();
     EXPECT_EQ(Received(), std::vector<std::string>{"*IDN?"});  // no "SYST:LOC"
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
@@ -226,7 +226,7 @@ TEST_F(LinkSim, NoIdentificationAnswer) {
 TEST_F(LinkSim, WrongMaker) {
     StartSim(Options("SPE3102", "ACME"));
     Connect(sim->SlavePath());
-    ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return thread->Finished(); }));
     EXPECT_TRUE(windows.Logged("IDN: ACME,SPE3102,2305117,FV:V3.1.2")) << windows.LogText();
     EXPECT_TRUE(windows.Logged("No Voltcraft or Owon PSU, exiting .... Connection closed!")) << windows.LogText();
     EXPECT_EQ(Received(), std::vector<std::string>{"*IDN?"});
@@ -242,7 +242,7 @@ TEST_F(LinkSim, TooLittleDataUnsupportedModel) {
     Connect(sim->SlavePath());
     ASSERT_TRUE(sim->WaitForLine("*IDN?", 3000ms));
     sim->SendRaw("OWON\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return thread->Finished(); }));
     EXPECT_TRUE(windows.Logged("IDN: OWON"));
     EXPECT_TRUE(windows.Logged("Max volt:10.00 Max_Amp:10.00 Max_Pow:100.00")) << windows.LogText();
     EXPECT_TRUE(windows.Logged("No data received .... Connection closed!")) << windows.LogText();
@@ -262,7 +262,7 @@ TEST_F(LinkSim, QueuedCommandsAreNotLost) {
     Mailbox().Put(tcSendNoReply, "OUTP 0");
     Mailbox().Put(tcSendQuery, "VOLT 1;;CURR 0.5");
     Mailbox().Put(tcSendQuery, "VOLT:LIM?");
-    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("0\t30.000") == 1; })) << windows.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("0\t30.000") == 1; })) << windows.LogText();
     EXPECT_EQ(ReceivedCount("VOLT 5.000;CURR 1.000"), 1);
     EXPECT_EQ(ReceivedCount("OUTP 0"), 1);
     EXPECT_EQ(ReceivedCount("VOLT 1;CURR 0.5"), 1);
@@ -279,7 +279,7 @@ TEST_F(LinkSim, CommandLinesReadAndDetailedLogging) {
     Connect(sim->SlavePath());
     ASSERT_TRUE(Running());
     Mailbox().Put(tcSendLines, "FUNC:RES\n\nFUNC?");
-    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("Send: [FUNC?]") == 1; })) << windows.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("Send: [FUNC?]") == 1; })) << windows.LogText();
     EXPECT_TRUE(windows.Logged("Send: [FUNC?] Recv: [RES]")) << windows.LogText();
     EXPECT_EQ(windows.LoggedStartingWith("Send: ["), 3);
     EXPECT_EQ(ReceivedCount(""), 1);  // the empty middle line is sent too
@@ -287,12 +287,12 @@ TEST_F(LinkSim, CommandLinesReadAndDetailedLogging) {
     ManualMeasure = true;
     Mailbox().Put(tcIdle, "");
     Mailbox().Put(tcRead, "");
-    ASSERT_TRUE(PumpUntil([&] { return windows.Logged("read end"); })) << windows.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return windows.Logged("read end"); })) << windows.LogText();
     EXPECT_TRUE(windows.Logged("9997\t"));
 
     Mailbox().Put(tcLogOn, "");
     Mailbox().Put(tcPoll, "");
-    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("0\t") >= 1; }, 3000)) << windows.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("0\t") >= 1; }, 3000)) << windows.LogText();
     const auto line = std::find_if(windows.log.begin(), windows.log.end(),
                                    [](const std::string& l) { return l.rfind("0\t", 0) == 0; });
     EXPECT_NE(line->find(",RES,"), std::string::npos) << *line;
@@ -302,12 +302,12 @@ TEST_F(LinkSim, UnreadableVoltageIsReportedAndKeptOutOfTheSums) {
     StartSim(Options("SPE3102"));
     sim->SetOutput(true);
     Connect(sim->SlavePath());
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 2; }));
     sim->SetMeasField(1, "nan");
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmDecimalSeparator) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmDecimalSeparator) >= 1; }));
     const PublishedReadings before = ReadingSnapshot();
     const std::int64_t chart = ChartHistory().SampleCount();
-    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().Sequence >= before.Sequence + 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().Sequence >= before.Sequence + 2; }));
     const PublishedReadings after = ReadingSnapshot();
     EXPECT_TRUE(IsInvalidValue(after.MeasuredVoltage));
     EXPECT_EQ(after.EnergyWh, before.EnergyWh);
@@ -318,7 +318,7 @@ TEST_F(LinkSim, UnreadableVoltageIsReportedAndKeptOutOfTheSums) {
 
     sim->ClearMeasFields();
     sim->SetMeasField(7, "2048");
-    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().StatusWord == stModeUnknown; }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().StatusWord == stModeUnknown; }));
 }
 
 TEST_F(LinkSim, EightTimeOutsInARowAskForTheDisconnectOnce) {
@@ -328,19 +328,19 @@ TEST_F(LinkSim, EightTimeOutsInARowAskForTheDisconnectOnce) {
     Connect(sim->SlavePath());
     ASSERT_TRUE(Running());
     sim->SilencePolls(7);  // seven, then a good reply: the run starts again
-    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("Recv error: 9997") == 7; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("Recv error: 9997") == 7; }));
     const int readings = windows.front.Count(fmReading);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) > readings; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) > readings; }));
     sim->SilencePolls(7);
-    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("Recv error: 9997") == 14; }));
-    PumpFor(300);
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("Recv error: 9997") == 14; }));
+    ProcessFor(300);
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
 
     sim->SetSilent(true);
-    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
     const int errors = windows.LoggedStartingWith("Recv error: ");
     EXPECT_EQ(errors, 22);
-    PumpFor(500);
+    ProcessFor(500);
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
     EXPECT_EQ(windows.LoggedStartingWith("Recv error: "), errors);  // no flood
     EXPECT_TRUE(Connected.load());  // until the window stops it
@@ -354,9 +354,9 @@ TEST_F(LinkSim, HangUpEndsTheConnectionOnce) {
     Connect(sim->SlavePath());
     ASSERT_TRUE(Running());
     sim->HangUpAfterPolls(2);
-    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; })) << windows.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return windows.comm.Count(cwDisconnect) == 1; })) << windows.LogText();
     const std::size_t logged = windows.log.size();
-    PumpFor(500);
+    ProcessFor(500);
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
     EXPECT_EQ(windows.log.size(), logged);  // the thread no longer talks to the port
     EXPECT_FALSE(thread->Finished());
@@ -373,15 +373,15 @@ TEST_F(LinkSim, LateReplyIsNeverTakenForTheNextOne) {
     Connect(sim->SlavePath());
     ASSERT_TRUE(Running());
     ManualMeasure = true;
-    PumpFor(50);
+    ProcessFor(50);
     sim->SetReplyDelay(250ms);
     Mailbox().Put(tcSendQuery, "VOLT:LIM?");  // answered after the time-out
-    ASSERT_TRUE(PumpUntil([&] { return windows.LoggedStartingWith("9997\t") == 1; })) << windows.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("9997\t") == 1; })) << windows.LogText();
     sim->SetReplyDelay(0ms);
-    PumpFor(200);  // the late "30.000" is waiting now
+    ProcessFor(200);  // the late "30.000" is waiting now
     const std::uint64_t seq = ReadingSnapshot().Sequence;
     Mailbox().Put(tcPoll, "");
-    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().Sequence > seq; })) << windows.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().Sequence > seq; })) << windows.LogText();
     EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
     EXPECT_NEAR(ReadingSnapshot().MeasuredVoltage, sim->Measure().voltage, 0.001);
 }

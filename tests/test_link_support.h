@@ -4,6 +4,7 @@
 // a condition holds.
 
 #include "app/psucommon.h"
+#include "tests/eventwait.h"
 #include "link/clnttcpth.h"
 #include "platform/winmsg.h"
 
@@ -18,21 +19,6 @@
 #include <vector>
 
 namespace linktest {
-
-// Processes events until pred holds or the time runs out.
-inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (pred()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-inline void PumpFor(int ms) {
-    PumpUntil([] { return false; }, ms);
-}
 
 // Records what arrives at one window handle (GUI thread only).
 class Recorder : public winmsg::MessageTarget {

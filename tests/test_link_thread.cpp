@@ -153,9 +153,9 @@ protected:
     }
     bool Stop(TClntTcpTh& t) {
         t.Terminate();
-        const bool ended = PumpUntil([&] { return t.Finished(); });
+        const bool ended = WaitUntil([&] { return t.Finished(); });
         t.WaitFor(1000);
-        PumpFor(20);
+        ProcessFor(20);
         return ended;
     }
     Windows windows;
@@ -165,14 +165,14 @@ TEST_F(LinkThread, SendErrorAsksForTheDisconnectOnceThenLeavesThePortAlone) {
     auto wire = std::make_shared<Wire>();
     windows.stopOnDisconnect = false;  // the window is slow to react
     auto t = Connect(wire);
-    ASSERT_TRUE(PumpUntil([&] { return wire->SentCount("MEAS:ALL:INFO?") >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return wire->SentCount("MEAS:ALL:INFO?") >= 2; }));
     {
         std::lock_guard<std::mutex> g(wire->m);
         wire->sendError = 10003;
     }
-    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
     const std::size_t sentAtFailure = wire->Sent().size();
-    PumpFor(400);  // several poll intervals
+    ProcessFor(400);  // several poll intervals
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
     EXPECT_EQ(wire->Sent().size(), sentAtFailure);
     EXPECT_EQ(windows.LoggedStartingWith("Send error: "), 1);
@@ -189,13 +189,13 @@ TEST_F(LinkThread, SendErrorAsksForTheDisconnectOnceThenLeavesThePortAlone) {
 TEST_F(LinkThread, RepliesAreBoundedInLengthAndJoinedLines) {
     auto wire = std::make_shared<Wire>("SPM3103");
     auto t = Connect(wire);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 1; }));
     {
         std::lock_guard<std::mutex> g(wire->m);
         wire->extraLines = 100;
     }
     const std::uint64_t seq = ReadingSnapshot().Sequence;
-    ASSERT_TRUE(PumpUntil([&] { return ReadingSnapshot().Sequence > seq + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().Sequence > seq + 1; }));
     const std::string conf = ReadingSnapshot().DmmConf;
     // The configuration line and at most seven noise lines joined to the reply.
     EXPECT_LE(std::count(conf.begin(), conf.end(), 'X'), 7) << conf;
@@ -205,13 +205,13 @@ TEST_F(LinkThread, RepliesAreBoundedInLengthAndJoinedLines) {
         wire->rx.clear();
     }
     ManualMeasure = true;
-    PumpFor(50);
+    ProcessFor(50);
     {
         std::lock_guard<std::mutex> g(wire->m);
         wire->rx.push_back(std::string(100000, '7'));
     }
     Mailbox().Put(tcRead, "");
-    ASSERT_TRUE(PumpUntil([&] { return windows.Logged("read end"); }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.Logged("read end"); }));
     const auto line = std::find_if(windows.log.begin(), windows.log.end(),
                                    [](const std::string& l) { return l.rfind("0\t777", 0) == 0; });
     ASSERT_NE(line, windows.log.end());
@@ -224,13 +224,13 @@ TEST_F(LinkThread, SendErrorDuringSetUpNeverReachesTheLoop) {
     wire->idnDelayMs = 100;
     windows.stopOnDisconnect = false;
     auto t = Connect(wire);
-    ASSERT_TRUE(PumpUntil([&] { return wire->SentCount("*IDN?") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return wire->SentCount("*IDN?") == 1; }));
     {
         std::lock_guard<std::mutex> g(wire->m);
         wire->sendError = 10003;  // from "SYSTem:REMote" on
     }
-    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
-    PumpFor(200);
+    ASSERT_TRUE(WaitUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
+    ProcessFor(200);
     EXPECT_EQ(windows.front.Count(fmIdentified), 0);
     EXPECT_FALSE(Connected.load());
     EXPECT_EQ(windows.LoggedStartingWith("Send error: "), 1);
@@ -242,12 +242,12 @@ TEST_F(LinkThread, SendErrorDuringSetUpNeverReachesTheLoop) {
 TEST_F(LinkThread, QuietErrorCodeIsCountedButNeverShown) {
     auto wire = std::make_shared<Wire>();
     auto t = Connect(wire);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 1; }));
     {
         std::lock_guard<std::mutex> g(wire->m);
         wire->recvError = 110;
     }
-    PumpFor(300);
+    ProcessFor(300);
     EXPECT_EQ(windows.LoggedStartingWith("Recv error: "), 0);
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
     {
@@ -255,7 +255,7 @@ TEST_F(LinkThread, QuietErrorCodeIsCountedButNeverShown) {
         std::lock_guard<std::mutex> g(wire->m);
         wire->recvError = 9998;
     }
-    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
     EXPECT_EQ(windows.LoggedStartingWith("Recv error: 9998\t"), 1) << windows.LogText();
     ASSERT_TRUE(Stop(*t));
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
@@ -265,7 +265,7 @@ TEST_F(LinkThread, ExceptionDuringIdentificationClosesTheConnection) {
     auto wire = std::make_shared<Wire>();
     wire->throwOnRecv = true;
     auto t = Connect(wire);
-    ASSERT_TRUE(PumpUntil([&] { return t->Finished(); }));  // stopped by the window's disconnect
+    ASSERT_TRUE(WaitUntil([&] { return t->Finished(); }));  // stopped by the window's disconnect
     EXPECT_TRUE(windows.Logged("Communication not established .... Connection closed!")) << windows.LogText();
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
     EXPECT_EQ(windows.front.Count(fmIdentified), 0);
@@ -277,12 +277,12 @@ TEST_F(LinkThread, ExceptionDuringIdentificationClosesTheConnection) {
 TEST_F(LinkThread, ExceptionInTheLoopEndsTheLinkLikeAnError) {
     auto wire = std::make_shared<Wire>();
     auto t = Connect(wire);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 1; }));
     {
         std::lock_guard<std::mutex> g(wire->m);
         wire->throwOnRecv = true;
     }
-    ASSERT_TRUE(PumpUntil([&] { return t->Finished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return t->Finished(); }));
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
     EXPECT_EQ(windows.front.Count(fmThreadEnded), 1);
     EXPECT_TRUE(wire->closed);
@@ -292,10 +292,10 @@ TEST_F(LinkThread, StopDuringIdentificationIsHonouredBeforeTheLoop) {
     auto wire = std::make_shared<Wire>();
     wire->idnDelayMs = 300;
     auto t = Connect(wire);
-    ASSERT_TRUE(PumpUntil([&] { return wire->SentCount("*IDN?") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return wire->SentCount("*IDN?") == 1; }));
     t->Terminate();
-    ASSERT_TRUE(PumpUntil([&] { return t->Finished(); }));
-    PumpFor(20);
+    ASSERT_TRUE(WaitUntil([&] { return t->Finished(); }));
+    ProcessFor(20);
     EXPECT_EQ(windows.front.Count(fmIdentified), 0);
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);  // the window has already let go
     EXPECT_FALSE(windows.Logged("Running ..."));
@@ -310,8 +310,8 @@ TEST_F(LinkThread, StopWhileWaitingAfterAFailedStartPostsNoLateDisconnect) {
     wire->openError = 2;
     windows.stopOnDisconnect = false;
     auto t = Connect(wire);
-    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
-    PumpFor(100);
+    ASSERT_TRUE(WaitUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }));
+    ProcessFor(100);
     EXPECT_FALSE(t->Finished());  // waits for the window to stop it
     ASSERT_TRUE(Stop(*t));
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 1);
@@ -324,10 +324,10 @@ TEST_F(LinkThread, NewConnectionWaitsForThePreviousThreadToLetGoOfThePort) {
     auto first = std::make_shared<Wire>();
     auto second = std::make_shared<Wire>();
     auto a = Connect(first);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 1; }));
     a->Terminate();  // ending, not yet joined
     auto b = Connect(second);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmIdentified) == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmIdentified) == 2; }));
     {
         std::scoped_lock g(first->m, second->m);
         ASSERT_TRUE(first->closed);
@@ -342,9 +342,9 @@ TEST_F(LinkThread, NewConnectionGivesUpWhenThePreviousOneNeverEnds) {
     auto second = std::make_shared<Wire>();
     windows.stopOnDisconnect = false;
     auto a = Connect(first);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 1; }));
     auto b = Connect(second);
-    ASSERT_TRUE(PumpUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }, TClntTcpTh::kPreviousLinkWaitMs + 3000));
+    ASSERT_TRUE(WaitUntil([&] { return windows.comm.Count(cwDisconnect) == 1; }, TClntTcpTh::kPreviousLinkWaitMs + 3000));
     EXPECT_FALSE(second->opened);
     EXPECT_TRUE(windows.Logged("Connection error:9992\nInstance already in use. Connection closed!"))
         << windows.LogText();
@@ -359,7 +359,7 @@ TEST_F(LinkThread, DestroyingAThreadThatNeverStartedOrIsRunningIsSafe) {
     { TClntTcpTh idle("/dev/none"); }
     auto wire = std::make_shared<Wire>();
     auto t = Connect(wire);
-    ASSERT_TRUE(PumpUntil([&] { return windows.front.Count(fmReading) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 1; }));
     t.reset();  // stops and joins
     EXPECT_TRUE(wire->closed);
     EXPECT_FALSE(Connected.load());
