@@ -85,6 +85,8 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     // FormCreate
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { AppShutdownDisconnect(); });
     FrontHandle = winmsg::RegisterWindow(this);
+    // The communication window retitles us on disconnect without knowing this class.
+    SetMainCaptionHook = [this](const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); };
     DarkTheme = frontlogic::IsDarkTheme(QApplication::palette());
     WideWidth = 999;
     WideHeight = 580;
@@ -128,6 +130,7 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
 
 TPsuFrontpF::~TPsuFrontpF() {
     winmsg::UnregisterWindow(FrontHandle.exchange(0));
+    SetMainCaptionHook = nullptr;
     // The chart window may live inside us; it is not ours to delete.
     for (TNgrafF* chart : ui->centralwidget->findChildren<TNgrafF*>(Qt::FindDirectChildrenOnly)) {
         chart->hide();

@@ -105,6 +105,14 @@ protected:
     PromptAnswer answer = PromptAnswer::Yes;
 };
 
+TEST_F(FrontWindow, CommunicationWindowCanRetitleIt) {
+    ASSERT_TRUE(SetMainCaptionHook);
+    SetMainCaptionHook("Lab Disconnected");
+    EXPECT_EQ(w->windowTitle(), "Lab Disconnected");
+    w.reset();
+    EXPECT_FALSE(SetMainCaptionHook);  // no dangling window behind the hook
+}
+
 // ------------------------------------------------------------------ layouts
 
 TEST_F(FrontWindow, NarrowLayoutGeometry) {
