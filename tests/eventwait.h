@@ -6,10 +6,20 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cstdlib>
 #include <functional>
+
+// Sanitizer builds run several times slower: QUELVA_TEST_TIME_SCALE
+// stretches every bounded wait (never the fixed ProcessFor pauses).
+inline int ScaledTimeout(int timeoutMs) {
+    const char* scale = std::getenv("QUELVA_TEST_TIME_SCALE");
+    const int factor = scale != nullptr ? std::atoi(scale) : 1;
+    return factor > 1 ? timeoutMs * factor : timeoutMs;
+}
 
 // Processes events until done() holds or timeoutMs pass; returns done().
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    timeoutMs = ScaledTimeout(timeoutMs);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
