@@ -263,7 +263,12 @@ TEST_F(FrontWindow, FrontMessageCodes) {
              EXPECT_EQ(w->ui->statuslabel->text(), "Please wait...");
              EXPECT_EQ(LastShownStatus, 12345678);
          }},
-        {"disconnected, no error", fmDisconnected, [] { OutputOn = true; LastShownStatus = 0; },
+        {"disconnected, no error", fmDisconnected,
+         [&] {
+             OutputOn = true;
+             LastShownStatus = 0;
+             w->ui->Output->setFrameShadow(QFrame::Raised);
+         },
          [&] {
              EXPECT_EQ(w->ui->connectmi->text(), "&Connect !");
              EXPECT_EQ(w->ConnectionState, 2);
@@ -514,6 +519,9 @@ TEST_F(FrontWindow, MenusAndHints) {
     EXPECT_EQ(w->ui->Output->statusTip(), " PSU Output [Shift + F9]  ");
     EXPECT_EQ(w->ui->statv->toolTip(), " voltage at output ");
     EXPECT_EQ(w->ui->statp->statusTip(), "calculated power");
+    // A panel's designed bevel is raised; only runpan is designed lowered.
+    EXPECT_EQ(w->ui->Output->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(w->ui->runpan->frameShadow(), QFrame::Sunken);
     EXPECT_FALSE(w->ui->tabInfo->isTabVisible(w->ui->tabInfo->indexOf(w->ui->tabdmm)));
     EXPECT_EQ(w->ui->tabInfo->tabText(1), "Sta&tistics ");
 }
