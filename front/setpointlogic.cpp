@@ -12,9 +12,9 @@ TypedSetpoint SetpointFromText(const QString& text, double present, double maxim
     const std::optional<double> v = ParseReal(text.toStdString());
     if (!v) return TypedSetpoint{present, false};
     double value = *v;
-    if (value < 0) value = 0;
+    if (!(value > 0)) value = 0;  // "-0" too: no "volt -0.000" for the supply
     if (value > 1.1 * maximum) value = maximum;
-    if (value < 0) value = 0;  // a maximum below 0 is nothing a supply reports
+    if (!(value > 0)) value = 0;  // a maximum below 0 is nothing a supply reports
     return TypedSetpoint{value, true};
 }
 
@@ -43,6 +43,7 @@ bool Differs(Setpoints a, Setpoints b) {
 Setpoints SetpointRamp::ApplyAtOnce(Setpoints request) {
     base_ = request;
     increment_ = Setpoints{};
+    target_ = request;
     last_ = request;
     return request;
 }
@@ -51,6 +52,7 @@ void SetpointRamp::Start(Setpoints from, Setpoints to) {
     running_ = true;
     step_ = 0;
     base_ = from;
+    target_ = to;
     increment_.current = (to.current - from.current) * 0.02;
     increment_.voltage = (to.voltage - from.voltage) * 0.02;
 }
@@ -59,6 +61,10 @@ Setpoints SetpointRamp::NextStep() {
     ++step_;
     Setpoints now{base_.voltage + increment_.voltage * step_, base_.current + increment_.current * step_};
     if (step_ >= kSteps) {
+        // The last step lands on the target itself: base + 50 increments can
+        // miss it by a rounding error, and a ramp down to 0 would then end
+        // at -1e-16 and send "-0.000".
+        now = target_;
         running_ = false;
         base_ = now;
     }
@@ -73,10 +79,9 @@ Setpoints SetpointRamp::Apply(Setpoints request, bool slow, bool slowEnabled) {
         if (!slowEnabled) return ApplyAtOnce(request);
         // A new target while moving: head for it from where the ramp is now.
         // A value the caller left as it was keeps heading for its old target.
-        const Setpoints oldTarget{base_.voltage + increment_.voltage * kSteps, base_.current + increment_.current * kSteps};
         Setpoints target = request;
-        if (std::fabs(request.voltage - last_.voltage) <= kThreshold) target.voltage = oldTarget.voltage;
-        if (std::fabs(request.current - last_.current) <= kThreshold) target.current = oldTarget.current;
+        if (std::fabs(request.voltage - last_.voltage) <= kThreshold) target.voltage = target_.voltage;
+        if (std::fabs(request.current - last_.current) <= kThreshold) target.current = target_.current;
         Start(last_, target);
         return NextStep();
     }

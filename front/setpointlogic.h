@@ -72,7 +72,8 @@ private:
     int step_ = 0;
     Setpoints base_;
     Setpoints increment_;
-    Setpoints last_;  // values last handed out
+    Setpoints target_;  // where the running ramp ends
+    Setpoints last_;    // values last handed out
 };
 
 }  // namespace setpointlogic

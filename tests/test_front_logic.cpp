@@ -238,6 +238,7 @@ TEST(FrontSetpointLogic, TypedSetpoint) {
         SCOPED_TRACE(c.text);
         TypedSetpoint t = SetpointFromText(QString::fromUtf8(c.text), c.present, c.maximum);
         EXPECT_DOUBLE_EQ(t.value, c.value);
+        EXPECT_FALSE(std::signbit(t.value));  // "-0" would reach the supply as "-0.000"
         EXPECT_EQ(t.parsed, c.parsed);
     }
 }
@@ -291,6 +292,21 @@ TEST(FrontSetpointRamp, FiftyStepsToTheTarget) {
     EXPECT_FALSE(ramp.Running());
     EXPECT_NEAR(ramp.Base().voltage, 12, 1e-9);
     for (std::size_t k = 1; k < rest.size(); ++k) EXPECT_GT(rest[k].voltage, rest[k - 1].voltage);
+}
+
+TEST(FrontSetpointRamp, RampDownToZeroEndsAtZeroExactly) {
+    // base + 50 × (-base × 0.02) is -1e-16 for these bases.
+    for (double base : {0.45, 0.81, 0.9}) {
+        SCOPED_TRACE(base);
+        SetpointRamp ramp;
+        ramp.Apply({base, base}, false, true);
+        const Setpoints first = ramp.Apply({0, 0}, true, true);
+        const Setpoints last = RunOut(ramp, first).back();
+        EXPECT_EQ(last.voltage, 0.0);
+        EXPECT_FALSE(std::signbit(last.voltage));
+        EXPECT_FALSE(std::signbit(last.current));
+        EXPECT_EQ(QString::asprintf("%.3f", last.current), QStringLiteral("0.000"));
+    }
 }
 
 TEST(FrontSetpointRamp, SmallChangesAndDisabledSlowChangeApplyAtOnce) {
