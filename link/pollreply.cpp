@@ -3,8 +3,6 @@
 #include "app/psuformat.h"
 #include "app/psuutils.h"
 
-#include <QString>
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -252,9 +250,9 @@ PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, i
     w.StatusWord = status;
 
     if (detailedLog) {
-        out.DetailLine = std::to_string(lastError) + "\t" + reply + " " +
-                         QString::asprintf("%.2f %.2f %.2f %u", w.Voltage, w.Current, w.PowerField, status)
-                             .toStdString();
+        out.DetailLine = std::to_string(lastError) + "\t" + reply + " " + FormatFixed(w.Voltage, 2) + " " +
+                         FormatFixed(w.Current, 2) + " " + FormatFixed(w.PowerField, 2) + " " +
+                         std::to_string(status);
     }
 
     out.ReadingError = !(w.Voltage > InvalidValue) || !(w.Current > InvalidValue);

@@ -186,6 +186,9 @@ TEST(LinkPoll, DetailLineShowsErrorCodeReplyAndValues) {
     EXPECT_EQ(out.DetailLine, "0\t30.000,1.500,45.000,OFF,OFF,OFF,1 30.00 1.50 45.00 65");
     out = ProcessPollReply("x,1,1,OFF,OFF,OFF,1", 100, 9997, true, p.settings, p.w, p.peak);
     EXPECT_EQ(out.DetailLine, "9997\tx,1,1,OFF,OFF,OFF,1 -268000000.00 1.00 1.00 65");
+    // Two decimals as the runtime's format gives them: halves away from zero, no "-0.00".
+    out = p.Run("1.5,0.125,-0.001,OFF,OFF,OFF,2", 100, true);
+    EXPECT_EQ(out.DetailLine, "0\t1.5,0.125,-0.001,OFF,OFF,OFF,2 1.50 0.13 0.00 66");
     out = p.Run("30,1,1,OFF,OFF,OFF,1", 100, false);
     EXPECT_TRUE(out.DetailLine.empty());
 }
