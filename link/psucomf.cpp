@@ -282,8 +282,12 @@ int Tpsucomf::LogLineCount() const {
     return doc->isEmpty() ? 0 : doc->blockCount();
 }
 
-void Tpsucomf::AddLog(const QString& text) {
-    QStringList lines = LogEntryLines(LogTimeStamp(QDateTime::currentDateTime()), text);
+void Tpsucomf::AddLog(const QString& text) { AddLogEntries({text}); }
+
+void Tpsucomf::AddLogEntries(const QStringList& texts) {
+    const QString stamp = LogTimeStamp(QDateTime::currentDateTime());
+    QStringList lines;
+    for (const QString& text : texts) lines << LogEntryLines(stamp, text);
     if (lines.size() > kLogMaxLines) lines = lines.mid(lines.size() - kLogMaxLines);
 
     QPlainTextEdit* memo = ui->LogMemo;
@@ -307,9 +311,11 @@ void Tpsucomf::AddLog(const QString& text) {
 void Tpsucomf::FlushLog() {
     const std::vector<std::string> lines = LogBuffer().TakeAll();
     if (lines.empty()) return;
-    QStringList joined;
-    for (const std::string& l : lines) joined << QString::fromStdString(l);
-    AddLog(joined.join(QStringLiteral("\r\n")));
+    // Each status line is an entry of its own, with its own stamp, however
+    // many the thread queued before this flush came round.
+    QStringList entries;
+    for (const std::string& l : lines) entries << QString::fromStdString(l);
+    AddLogEntries(entries);
 }
 
 void Tpsucomf::ClearLog() { ui->LogMemo->clear(); }

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -62,6 +63,8 @@ private:
     void SendAction();
     void SendSetpoints();
     void FlushLog();
+    // Several entries in one update of the log, each with the stamp.
+    void AddLogEntries(const QStringList& texts);
     void ClearLog();
     void ApplySaveInterval();
     void ApplyChartInterval();

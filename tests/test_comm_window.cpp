@@ -313,17 +313,21 @@ TEST_F(CommWindowTest, LogKeepsItsBoundAlsoForEntriesOfSeveralLines) {
     EXPECT_EQ(LogLines(), 0);
 }
 
-TEST_F(CommWindowTest, ThreadStatusLinesArriveAsOneStampedEntry) {
+TEST_F(CommWindowTest, EveryQueuedStatusLineGetsItsOwnStamp) {
     LogBuffer().Push("first");
     LogBuffer().Push("second");
+    LogBuffer().Push("Connection error:9992\nInstance already in use");
     winmsg::PostMessage(CommHandle, CommMessage, cwFlushLog, 0);
     winmsg::PostMessage(CommHandle, CommMessage, cwFlushLog, 0);  // finds nothing left
-    ASSERT_TRUE(WaitUntil([&] { return LogLines() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return LogLines() == 4; }));
     WaitUntil([] { return false; }, 50);
     const QStringList lines = Log().split(u'\n');
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" first")));
-    EXPECT_EQ(lines[1], QStringLiteral("second"));
+    ASSERT_EQ(lines.size(), 4);
+    const QRegularExpression stamp(QStringLiteral("^\\d{6}-\\d{6} "));
+    EXPECT_TRUE(stamp.match(lines[0]).hasMatch() && lines[0].endsWith(QStringLiteral(" first")));
+    EXPECT_TRUE(stamp.match(lines[1]).hasMatch() && lines[1].endsWith(QStringLiteral(" second")));
+    EXPECT_TRUE(stamp.match(lines[2]).hasMatch() && lines[2].endsWith(QStringLiteral(" Connection error:9992")));
+    EXPECT_EQ(lines[3], QStringLiteral("Instance already in use"));  // a line break inside one status line
 }
 
 TEST_F(CommWindowTest, SettingsEditsParseAndEchoOnEnter) {
