@@ -74,8 +74,9 @@ Tpsucomf::Tpsucomf(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tpsucomf) 
     connect(ui->MenuItem2, &QAction::triggered, this, [this] { hide(); });
     connect(ui->measautomn, &QAction::triggered, this, [this] {
         // Polling or idling is the thread's mode when nothing is queued, so
-        // nothing needs to be queued here.
+        // nothing is queued here; the wake makes an idling thread poll at once.
         ManualMeasure = !ui->measautomn->isChecked();
+        Mailbox().Wake();
     });
     connect(ui->logingmi, &QAction::triggered, this,
             [this] { Mailbox().Put(ui->logingmi->isChecked() ? tcLogOn : tcLogOff, {}); });
