@@ -224,6 +224,21 @@ TEST_F(CommWindowTest, ConnectWaitsForASlowlyEndingThreadAndYieldsToADisconnect)
     EXPECT_TRUE(window->HasLinkThread());
 }
 
+TEST_F(CommWindowTest, ShuttingDownReturnsTheSupplyToLocalAndConnectsNoMore) {
+    StartSimulator();
+    ConnectAndWaitRunning();
+    EXPECT_TRUE(window->ShutdownLink(5000));
+    EXPECT_FALSE(window->HasLinkThread());
+    EXPECT_EQ(window->EndingLinkThreads(), 0);
+    EXPECT_FALSE(Connected);
+    EXPECT_TRUE(WaitUntil([&] { return SimSaw("SYST:LOC"); }));
+
+    // The application is ending: a late connect request starts nothing.
+    winmsg::SendMessage(CommHandle, CommMessage, cwConnect, 0);
+    EXPECT_FALSE(window->HasLinkThread());
+    EXPECT_EQ(Occurrences(sim->ReceivedTexts(), "*IDN?"), 1);
+}
+
 TEST_F(CommWindowTest, SetpointsGoOutOnlyWhileConnectedAndResendRepeatsOnlyThem) {
     StartSimulator();
     SetVoltage = 12.0;
