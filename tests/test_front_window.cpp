@@ -346,6 +346,22 @@ TEST_F(FrontWindow, FrontMessageCodes) {
     }
 }
 
+TEST_F(FrontWindow, ReadingCodesPassTheThreadsMilliseconds) {
+    PublishedReadings r;
+    r.MeasuredVoltage = 5;
+    r.MeasuredCurrent = 0.5;
+    r.FilteredCurrent = 0.5;
+    PublishReadingSnapshot(r);
+    LastCommMs = 0;
+    // Only the low 32 bits of the parameter are the thread's milliseconds.
+    winmsg::SendMessage(FrontHandle, FrontMessage, fmMeasurement, (winmsg::Param(1) << 32) | 25);
+    EXPECT_EQ(LastCommMs, 25);
+    EXPECT_EQ(w->ui->statv->text().trimmed(), "5.000V");
+    // fmReading ignores its parameter: it shows the last fmMeasurement's value.
+    winmsg::SendMessage(FrontHandle, FrontMessage, fmReading, 999);
+    EXPECT_EQ(LastCommMs, 25);
+}
+
 TEST_F(FrontWindow, CodesWithoutActionChangeNothing) {
     const QString caption = w->windowTitle();
     const QString status = w->ui->statuslabel->text();
