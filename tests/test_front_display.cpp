@@ -3,6 +3,7 @@
 // recorder of the set-point requests.
 #include "app/psucommon.h"
 #include "front/psufrontpf.h"
+#include "tests/eventwait.h"
 
 #include "ui_TPsuFrontpF.h"
 
@@ -24,8 +25,10 @@ struct CommRecorder : winmsg::MessageTarget {
         bool output;
     };
     std::vector<Request> requests;
+    int singleMeasures = 0;
     void HandleMessage(unsigned msg, winmsg::Param w, winmsg::Param) override {
         if (msg == CommMessage && w == cwApplySetpoints) requests.push_back({SetVoltage, SetCurrent, OutputRequest});
+        if (msg == CommMessage && w == cwSingleMeasure) ++singleMeasures;
     }
 };
 
@@ -151,6 +154,39 @@ TEST_F(FrontDisplay, SmallerSupplyLowersSliderWithoutSending) {
     EXPECT_DOUBLE_EQ(SetCurrent, 8.0);
 }
 
+TEST_F(FrontDisplay, DeviceInfoFollowsTheMultimeterAndTheTitleOption) {
+    ModelName.set("SPM3103");
+    SerialNumber.set("42");
+    const int dmmPage = ui().tabInfo->indexOf(ui().tabdmm);
+
+    HasDmm = true;
+    window->ShowDeviceInfo();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quelva Controller: SPM3103 42"));
+    EXPECT_EQ(ApplicationTitle, "Quelva SPM3103");
+    EXPECT_EQ(ui().StatSG->rowCount(), 7);
+    ASSERT_NE(ui().StatSG->item(6, 0), nullptr);
+    EXPECT_EQ(ui().StatSG->item(6, 0)->text(), QStringLiteral("Multimeter"));
+    EXPECT_TRUE(ui().tabInfo->isTabVisible(dmmPage));
+    EXPECT_EQ(ui().tabInfo->currentWidget(), ui().tabdmm);
+    EXPECT_TRUE(ui().DMMfiltMN->isVisible());
+    EXPECT_EQ(ui().panelp->height(), 60);
+
+    // A supply without multimeter identified on the next connection; a
+    // title from the command line replaces the caption just written.
+    HasDmm = false;
+    TitleOption = "Bench 3";
+    window->ShowDeviceInfo();
+    TitleOption.clear();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bench 3"));
+    EXPECT_EQ(ApplicationTitle, "Bench 3");
+    EXPECT_EQ(ui().StatSG->rowCount(), 6);
+    EXPECT_FALSE(ui().tabInfo->isTabVisible(dmmPage));
+    EXPECT_EQ(ui().tabInfo->currentWidget(), ui().Tabcurve);
+    EXPECT_FALSE(ui().DMMfiltMN->isVisible());
+    EXPECT_FALSE(ui().ThermistorCalcMN->isVisible());
+    EXPECT_FALSE(ui().CrearDMMStatMN->isVisible());
+}
+
 TEST_F(FrontDisplay, TypedSetpoints) {
     ui().voltsb->setMaximum(302);
     ui().ampssb->setMaximum(1002);
@@ -201,6 +237,34 @@ TEST_F(FrontDisplay, OutputSwitchSendsTheRequestedState) {
     window->outputClick();
     EXPECT_FALSE(comm.requests.back().output);
     EXPECT_FALSE(ProgramRunning);  // switching off stops a running program
+}
+
+TEST_F(FrontDisplay, OutputSwitchPausesOrClearsStatisticsAndMeasuresOnceWhenManual) {
+    ui().OnOutpuClearStatMN->setChecked(true);
+    ClearStatRequest = false;
+    window->StatisticsPaused = 0;
+
+    window->OutputMNClick();  // off -> on: counting resumes, cleared after the next reading
+    EXPECT_TRUE(comm.requests.back().output);
+    EXPECT_TRUE(ClearStatRequest);
+    EXPECT_EQ(window->StatisticsPaused, 0);
+    Publish(5, 1, stCV | stOutputOn);
+    window->ShowMeasurement(false, 0);
+    EXPECT_FALSE(ClearStatRequest);
+
+    window->OutputMNClick();  // on -> off: paused, nothing to clear
+    EXPECT_FALSE(comm.requests.back().output);
+    EXPECT_EQ(window->StatisticsPaused, 1);
+    EXPECT_FALSE(ClearStatRequest);
+
+    // Without automatic polling, one single measurement follows the countdown.
+    ManualMeasure = true;
+    window->OutputMNClick();
+    ManualMeasure = false;
+    EXPECT_EQ(comm.singleMeasures, 0);
+    EXPECT_TRUE(WaitUntil([&] { return comm.singleMeasures == 1; }));
+    WaitUntil([] { return false; }, 50);
+    EXPECT_EQ(comm.singleMeasures, 1);
 }
 
 TEST_F(FrontDisplay, UntickingSlowChangeFinishesTheRamp) {
