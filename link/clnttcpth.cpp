@@ -114,7 +114,7 @@ private:
     void ReadLimits();
     void Loop();
     void Act(const QueuedCommand& cmd);
-    void Poll();
+    bool Poll();  // false: no reply
     void NormalEnd();
     std::string Receive() { return dialogue_->ReceiveReply(RecvTimeout.load(), HasDmm.load()); }
 
@@ -323,9 +323,10 @@ void LinkSession::Act(const QueuedCommand& cmd) {
     switch (cmd.Code) {
     case tcPoll: {
         const std::int64_t since = Now() - previousPoll_;
-        if (since > PollInterval.load())
-            Poll();
-        else
+        if (since > PollInterval.load()) {
+            // A port that fails at once (a quiet error code) must not make the loop spin.
+            if (!Poll()) Mailbox().WaitForCommand(IdleSleep.load());
+        } else
             // Until the poll is due, unless a command or the stop request comes first.
             Mailbox().WaitForCommand(static_cast<int>(PollInterval.load() - since + 1));
         break;
@@ -374,14 +375,14 @@ void LinkSession::Act(const QueuedCommand& cmd) {
     }
 }
 
-void LinkSession::Poll() {
+bool LinkSession::Poll() {
     const std::int64_t now = Now();
     const std::int64_t elapsed = now - previousPoll_;
     const PollSettings settings = PollSettings::FromShared();
     dialogue_->SendCommand(settings.HasDmm ? "MEAS:ALL:INFO?;CONF:ALL?" : "MEAS:ALL:INFO?");
     const std::string reply = Receive();
     // No answer: nothing to publish, and the next poll is due at once.
-    if (reply.empty()) return;
+    if (reply.empty()) return false;
 
     PollWorking& w = Working().Poll;
     double peak = PowerPeak.load();
@@ -408,6 +409,7 @@ void LinkSession::Poll() {
         PostFront(fmMeasurement, static_cast<winmsg::Param>(elapsed));
         nextMeasurement_ = now + 190;
     }
+    return true;
 }
 
 void LinkSession::NormalEnd() {

@@ -247,9 +247,12 @@ TEST_F(LinkThread, QuietErrorCodeIsCountedButNeverShown) {
         std::lock_guard<std::mutex> g(wire->m);
         wire->recvError = 110;
     }
+    const int sent = wire->SentCount("MEAS:ALL:INFO?");
     ProcessFor(300);
     EXPECT_EQ(windows.LoggedStartingWith("Recv error: "), 0);
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
+    // Errors that come back at once do not make the loop spin: a few polls, not thousands.
+    EXPECT_LT(wire->SentCount("MEAS:ALL:INFO?") - sent, 100);
     {
         // The run already counts the quiet errors: the next reported one ends the link.
         std::lock_guard<std::mutex> g(wire->m);
