@@ -111,6 +111,43 @@ TEST_F(FrontDisplay, ReadingDrawsReadoutsBarsAndIndicators) {
     EXPECT_FALSE(OutputOn);
 }
 
+TEST_F(FrontDisplay, OutputStateRedrawnOnlyWhenTheStatusWordChanges) {
+    Publish(5, 1, stCV | stOutputOn);
+    window->ShowMeasurement(true, 0);
+    ASSERT_TRUE(OutputOn);
+
+    // The operator's switch is not undone by a reading with the same status word.
+    OutputOn = false;
+    ui().OutputMN->setText(QStringLiteral("untouched"));
+    Publish(5.1, 1, stCV | stOutputOn);
+    window->ShowMeasurement(true, 0);
+    EXPECT_FALSE(OutputOn);
+    EXPECT_EQ(ui().OutputMN->text(), QStringLiteral("untouched"));
+
+    LastShownStatus = TPsuFrontpF::kForceRedraw;
+    window->ShowMeasurement(true, 0);
+    EXPECT_TRUE(OutputOn);
+    EXPECT_EQ(ui().OutputMN->text(), QStringLiteral("&OUTPUT !"));
+}
+
+TEST_F(FrontDisplay, CurrentBarUsesTheRawCurrentWhenTheFilteredOneIsShown) {
+    PublishedReadings r;
+    r.MeasuredVoltage = 10;
+    r.MeasuredCurrent = -2.5;
+    r.FilteredCurrent = 1;
+    r.StatusWord = stCC | stOutputOn;
+    r.DmmReading = InvalidValue;
+    Publish(r);
+    CurrentFilter = true;
+    window->ShowMeasurement(true, 0);
+    CurrentFilter = false;
+    EXPECT_EQ(ui().stata->text(), QStringLiteral(" 1.000A"));
+    EXPECT_DOUBLE_EQ(window->CurrentUsed, 1);
+    EXPECT_EQ(ui().ampbarp->width(), 52);  // Trunc(2.5 / 10 × 207) + 1
+    EXPECT_EQ(ui().ampbarp->x(), 215 - 52);
+    EXPECT_EQ(ui().statp->text(), QStringLiteral("10.000W"));  // P from the filtered current
+}
+
 TEST_F(FrontDisplay, UnreadableOrBusyReadingChangesNothing) {
     Publish(5, 1, stCV | stOutputOn);
     window->ShowMeasurement(true, 1);
