@@ -50,15 +50,9 @@ void SetPublishedProgramRuntime(std::int32_t seconds) {
 // ---------------------------------------------------------------- mailbox
 void CommandMailbox::Put(int code, const std::string& text, bool isSetpoint) {
     std::lock_guard<std::mutex> g(lock_);
-    if (isSetpoint) {
-        for (Entry& e : queue_) {
-            if (e.setpoint) {
-                e.cmd = QueuedCommand{code, text};
-                queued_.notify_all();
-                return;
-            }
-        }
-    }
+    // A waiting set-point is out of date: drop it, and queue the new one
+    // behind whatever the operator queued since.
+    if (isSetpoint) std::erase_if(queue_, [](const Entry& e) { return e.setpoint; });
     if (queue_.size() >= kCapacity) {
         // Drop the oldest poll or idle request first; they carry nothing.
         auto it = std::find_if(queue_.begin(), queue_.end(), [](const Entry& e) {

@@ -150,7 +150,7 @@ void SetPublishedProgramRuntime(std::int32_t seconds);
 // Commands from the GUI to the communication thread. A small FIFO, so that a
 // command queued while another one waits is not lost. Polling and idling are
 // what the thread falls back to when the queue is empty. A newer set-point
-// replaces a set-point that is still waiting.
+// replaces a set-point that is still waiting, and takes its place at the end.
 struct QueuedCommand {
     int Code = tcNone;
     std::string Text;

@@ -1,5 +1,7 @@
 #include "link/commsettings.h"
 
+#include "platform/serialport.h"
+
 #include "app/psuutils.h"
 #include "app/sharedtext.h"
 
@@ -42,13 +44,7 @@ std::int32_t SpeedFromText(std::string_view text) {
     return ParseInt32(s).value_or(kFallbackSpeed);
 }
 
-bool IsSettableSpeed(std::int32_t baud) {
-    static constexpr std::array<std::int32_t, 29> kSpeeds = {
-        50,     75,     110,    134,     150,     200,     300,     600,     1200,    1800,
-        2400,   4800,   9600,   19200,   38400,   57600,   115200,  230400,  460800,  500000,
-        576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000};
-    return std::find(kSpeeds.begin(), kSpeeds.end(), baud) != kSpeeds.end() || baud == 4000000;
-}
+bool IsSettableSpeed(std::int32_t baud) { return SerialPort::IsStandardSpeed(baud); }
 
 std::int32_t ChartIntervalFromText(std::string_view text) {
     std::size_t n = 0;

@@ -1,5 +1,6 @@
 #include "platform/serialport.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -91,6 +92,10 @@ long ReadLockPid(const std::string& path, int& openErrno) {
 SerialPort::SerialPort(std::string lockDirectory) : lockDir_(std::move(lockDirectory)) {}
 
 SerialPort::~SerialPort() { CloseSocket(); }
+
+bool SerialPort::IsStandardSpeed(int baud) {
+    return std::any_of(kSpeeds.begin(), kSpeeds.end(), [baud](const auto& entry) { return entry.first == baud; });
+}
 
 std::string SerialPort::ErrorText(int code) {
     for (const auto& e : kErrors) {

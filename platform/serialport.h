@@ -77,6 +77,8 @@ public:
 
     // The text for any code of this class.
     static std::string ErrorText(int code);
+    // True for the speeds a port can be set to.
+    static bool IsStandardSpeed(int baud);
     // "LCK..ttyUSB0" for "/dev/ttyUSB0", "LCK..pts_3" for "/dev/pts/3".
     static std::string LockFileName(const std::string& device);
 

@@ -113,10 +113,12 @@ TEST(SharedState, MailboxKeepsCommandsAndReplacesPendingSetpoint) {
     box.Put(tcSendNoReply, "volt 1.000;curr 0.100;output 0", true);
     box.Put(tcSendQuery, "*IDN?");
     box.Put(tcSendNoReply, "volt 2.000;curr 0.100;output 1", true);
-    QueuedCommand first = box.Take();
-    EXPECT_EQ(first.Code, tcSendNoReply);
-    EXPECT_EQ(first.Text, "volt 2.000;curr 0.100;output 1");
+    // The operator's command keeps its place before the newer set-point.
     EXPECT_EQ(box.Take().Text, "*IDN?");
+    QueuedCommand setpoint = box.Take();
+    EXPECT_EQ(setpoint.Code, tcSendNoReply);
+    EXPECT_EQ(setpoint.Text, "volt 2.000;curr 0.100;output 1");
+    EXPECT_EQ(box.Size(), 0u);
     ManualMeasure = true;
     EXPECT_EQ(box.Take().Code, tcIdle);
     ManualMeasure = false;
