@@ -86,7 +86,7 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { AppShutdownDisconnect(); });
     FrontHandle = winmsg::RegisterWindow(this);
     // The communication window retitles us on disconnect without knowing this class.
-    SetMainCaptionHook = [this](const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); };
+    SetMainCaptionHook = [this](const std::string& caption) { SetCaption(QString::fromStdString(caption)); };
     DarkTheme = frontlogic::IsDarkTheme(QApplication::palette());
     WideWidth = 999;
     WideHeight = 580;
@@ -98,7 +98,7 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     std::vector<std::string> argv;
     for (const QString& a : args) argv.push_back(a.toStdString());
     const auto title = CommandLine(argv).OptionValue('t', "title");
-    setWindowTitle(frontlogic::MainCaption(title ? QString::fromStdString(*title) : QString()));
+    SetCaption(frontlogic::MainCaption(title ? QString::fromStdString(*title) : QString()));
     MainCaptionText = windowTitle().toStdString();
     std::setlocale(LC_NUMERIC, "C");
 
@@ -387,7 +387,17 @@ void TPsuFrontpF::vatittlemnClick() {
     // The action has already toggled its tick.
     if (!ui->vatittlemn->isChecked()) {
         ApplicationTitle = TitleOption.empty() ? "Quelva power supply controller" : "Quelva - " + TitleOption;
+        setWindowTitle(CaptionText);
     }
+}
+
+void TPsuFrontpF::SetCaption(const QString& caption) {
+    CaptionText = caption;
+    if (!ui->vatittlemn->isChecked()) setWindowTitle(caption);
+}
+
+void TPsuFrontpF::ShowApplicationTitle() {
+    if (ui->vatittlemn->isChecked()) setWindowTitle(QString::fromStdString(ApplicationTitle));
 }
 
 void TPsuFrontpF::psuinfostDblClick() {

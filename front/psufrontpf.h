@@ -98,6 +98,12 @@ public:
     void runpanClick();
     void dravikMNClick();
     void vatittlemnClick();
+    // The window caption. While "Show Voltage & Current in Taskbar" is ticked
+    // the title bar (and so the task bar) shows ApplicationTitle instead; the
+    // caption comes back when the item is unticked.
+    void SetCaption(const QString& caption);
+    void ShowApplicationTitle();
+    QString CaptionText;
     void psuinfostDblClick();
     void FormKeyDown(Qt::KeyboardModifiers mods);
     void FormKeyUp(Qt::KeyboardModifiers mods);

@@ -116,7 +116,7 @@ void TPsuFrontpF::HandleFrontMessage(winmsg::Param wParam, winmsg::Param lParam)
     case fmIdentified: ShowDeviceInfo(); break;
     case fmReading: ShowMeasurement(false, LastCommMs); break;
     case fmThreadEnded:
-        setWindowTitle(QStringLiteral("Quelva Controller"));
+        SetCaption(QStringLiteral("Quelva Controller"));
         if (psucomf) psucomf->setWindowTitle(QStringLiteral("PSU Communication"));
         break;
     case fmChartPaused:

@@ -152,8 +152,10 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
 
         if (SaveMeasEvery >= 0) RecordMeasurement(status, reading.DmmUnit, r.voltage, r.current, reading.DmmReading);
 
-        if (ui->vatittlemn->isChecked())
+        if (ui->vatittlemn->isChecked()) {
             ApplicationTitle = displaylogic::TaskbarTitle(r.power, r.voltage, r.current).toStdString();
+            ShowApplicationTitle();
+        }
 
         if (ClearStatRequest) {
             winmsg::PostMessage(FrontHandle, FrontMessage, fmClearStatistics, 0);
@@ -176,7 +178,7 @@ void TPsuFrontpF::ShowDeviceInfo() {
     ui->ampssb->setMaximum(displaylogic::CurrentSliderMax(MaxCurrent));
     SliderSetByCode = bySlider;
 
-    setWindowTitle(displaylogic::MainCaption(model, serial));
+    SetCaption(displaylogic::MainCaption(model, serial));
     if (psucomf) psucomf->setWindowTitle(displaylogic::CommCaption(model, serial));
 
     NextFlushTick = TickMs() + 66000;
@@ -232,7 +234,7 @@ void TPsuFrontpF::ShowDeviceInfo() {
 
     if (!TitleOption.empty()) {
         ApplicationTitle = TitleOption;
-        setWindowTitle(Text(TitleOption));
+        SetCaption(Text(TitleOption));
     } else {
         ApplicationTitle = "Quelva " + ModelName.get();
     }

@@ -111,6 +111,22 @@ TEST_F(FrontDisplay, ReadingDrawsReadoutsBarsAndIndicators) {
     EXPECT_FALSE(OutputOn);
 }
 
+TEST_F(FrontDisplay, TaskbarOptionShowsVoltageAndCurrentInTheTitle) {
+    window->SetCaption(QStringLiteral("Quelva SPM3103 SN 1"));
+    ui().vatittlemn->trigger();  // ticks it
+    ASSERT_TRUE(ui().vatittlemn->isChecked());
+    Publish(5, 2.5, stCV | stOutputOn);
+    window->ShowMeasurement(true, 0);
+    EXPECT_EQ(ApplicationTitle, "12.5W 5.0V 2.5A");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("12.5W 5.0V 2.5A"));
+    // A caption written meanwhile waits until the item is unticked.
+    window->SetCaption(QStringLiteral("Quelva Controller"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("12.5W 5.0V 2.5A"));
+    ui().vatittlemn->trigger();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quelva Controller"));
+    EXPECT_EQ(ApplicationTitle, "Quelva power supply controller");
+}
+
 TEST_F(FrontDisplay, OutputStateRedrawnOnlyWhenTheStatusWordChanges) {
     Publish(5, 1, stCV | stOutputOn);
     window->ShowMeasurement(true, 0);
