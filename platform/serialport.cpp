@@ -370,8 +370,9 @@ bool SerialPort::ReadMore(long long deadlineMs) {
                 return true;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-            // End of file on a terminal is a hang-up.
-            SetHungUp(n == 0 ? EIO : errno);
+            // End of file on a terminal is a hang-up; so is a failed read,
+            // reported as an I/O error so no caller can take it for a quiet one.
+            SetHungUp(n < 0 && IsHangUpErrno(errno) ? errno : EIO);
             return false;
         }
         SetHungUp(EIO);
