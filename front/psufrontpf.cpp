@@ -443,9 +443,11 @@ bool TPsuFrontpF::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusIn: volt ? voltedEnter() : ampedEnter(); break;
         case QEvent::FocusOut: volt ? voltedExit() : ampedExit(); break;
         case QEvent::Wheel: {
-            const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
-            if (dy > 0) volt ? voltedMouseWheelUp() : ampedMouseWheelUp();
-            else if (dy < 0) volt ? voltedMouseWheelDown() : ampedMouseWheelDown();
+            // One step per notch (120); touchpads and fine wheels send parts of a notch.
+            int& pending = volt ? voltWheelPending_ : ampWheelPending_;
+            pending += static_cast<QWheelEvent*>(event)->angleDelta().y();
+            for (; pending >= 120; pending -= 120) volt ? voltedMouseWheelUp() : ampedMouseWheelUp();
+            for (; pending <= -120; pending += 120) volt ? voltedMouseWheelDown() : ampedMouseWheelDown();
             break;
         }
         default: break;

@@ -132,6 +132,8 @@ public:
     void voltedMouseWheelDown();
     void ampedMouseWheelUp();
     void ampedMouseWheelDown();
+    int voltWheelPending_ = 0;  // wheel movement short of a whole notch
+    int ampWheelPending_ = 0;
     void nastvoltExecute();
     void nastprudExecute();
     void animateMNClick();

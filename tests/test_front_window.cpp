@@ -522,6 +522,22 @@ TEST_F(FrontWindow, EditorEventsReachTheirHandlerOnce) {
     EXPECT_EQ(comm->Count(cwApplySetpoints), 2);
 }
 
+TEST_F(FrontWindow, FineWheelStepsOncePerWholeNotch) {
+    const int before = w->ui->voltsb->value();
+    const QPointF at(10, 10);
+    auto turn = [&](int delta) {
+        QWheelEvent wheel(at, w->ui->volted->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w->ui->volted, &wheel);
+    };
+    for (int i = 0; i < 3; ++i) turn(40);  // a touchpad's thirds of a notch
+    EXPECT_EQ(w->ui->voltsb->value(), before + 1);
+    turn(60);
+    EXPECT_EQ(w->ui->voltsb->value(), before + 1);
+    turn(-180);  // back half a notch and one whole notch
+    EXPECT_EQ(w->ui->voltsb->value(), before);
+}
+
 TEST_F(FrontWindow, MenusAndHints) {
     EXPECT_EQ(w->windowTitle(), "Quelva Controller");
     EXPECT_EQ(w->ui->OutputMN->shortcut(), QKeySequence("Shift+F9"));
