@@ -156,7 +156,8 @@ void TPsuFrontpF::ApplySetpoints(bool Slow) {
 }
 
 void TPsuFrontpF::OutputStateChanged() {
-    OutputRequest = OutputOn.load();
+    const bool requested = OutputOn.load();
+    OutputRequest = requested;
     if (ui->OnOutpuClearStatMN->isChecked()) {
         if (OutputRequest) {
             ClearStatRequest = true;
@@ -167,6 +168,9 @@ void TPsuFrontpF::OutputStateChanged() {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
         QApplication::processEvents();
+        // A reading shown meanwhile set OutputOn from the supply's old state;
+        // the operator's click still counts while the link runs.
+        if (Connected) OutputOn = requested;
     }
     ApplySetpoints(false);
     if (ProgramRunning && !OutputRequest) ProgramRunning = false;

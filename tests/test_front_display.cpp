@@ -320,6 +320,19 @@ TEST_F(FrontDisplay, OutputSwitchPausesOrClearsStatisticsAndMeasuresOnceWhenManu
     EXPECT_EQ(comm.singleMeasures, 1);
 }
 
+TEST_F(FrontDisplay, OutputClickSurvivesAReadingShownWhileStatisticsAreCleared) {
+    ui().OnOutpuClearStatMN->setChecked(true);
+    Connected = true;
+    // A poll of the old, switched-off state arrives while the click is handled.
+    Publish(0, 0, stModeUnknown);
+    winmsg::PostMessage(FrontHandle, FrontMessage, fmReading, 0);
+    window->OutputMNClick();
+    ASSERT_FALSE(comm.requests.empty());
+    EXPECT_TRUE(comm.requests.back().output);
+    EXPECT_TRUE(OutputOn);
+    Connected = false;
+}
+
 TEST_F(FrontDisplay, UntickingSlowChangeFinishesTheRamp) {
     ui().voltsb->setMaximum(302);
     ui().animateMN->setChecked(true);
