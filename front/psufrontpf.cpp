@@ -8,6 +8,7 @@
 #include "app/psudirs.h"
 #include "app/psuformat.h"
 #include "chart/ngraff.h"
+#include "front/hinttiming.h"
 #include "front/frontlogic.h"
 #include "front/menubarstyle.h"
 #include "front/startuppicture.h"
@@ -246,6 +247,7 @@ void TPsuFrontpF::WireControls() {
 
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), false);
     ui->volted->setFocus();
+    ApplyHintTiming(this);
 }
 
 // ---------------------------------------------------------------- show

@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <functional>
@@ -536,6 +537,12 @@ TEST_F(FrontWindow, FineWheelStepsOncePerWholeNotch) {
     EXPECT_EQ(w->ui->voltsb->value(), before + 1);
     turn(-180);  // back half a notch and one whole notch
     EXPECT_EQ(w->ui->voltsb->value(), before);
+}
+
+TEST_F(FrontWindow, HintsAppearAfter200MsAndStay3210Ms) {
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, w->ui->statv), 200);
+    EXPECT_EQ(w->ui->statv->toolTipDuration(), 3210);
+    EXPECT_EQ(w->ui->Output->toolTipDuration(), 3210);
 }
 
 TEST_F(FrontWindow, MenusAndHints) {
