@@ -171,12 +171,7 @@ void SerialPort::Connect(const std::string& device) {
         lastError_ = kErrAlreadyInUse;
         return;
     }
-    rx_.clear();
-    pairEnd_ = 0;
-    skipLine_ = false;
-    skipped_ = 0;
-    replyOverdue_ = false;
-    hangUpError_ = 0;
+    ResetReceiveState();
     lastError_ = kOk;
     if (linuxLock_ && !TakeLock(device)) return;
 
@@ -494,6 +489,10 @@ void SerialPort::CloseSocket() {
         fd_ = -1;
     }
     ReleaseLock();
+    ResetReceiveState();
+}
+
+void SerialPort::ResetReceiveState() {
     rx_.clear();
     pairEnd_ = 0;
     skipLine_ = false;

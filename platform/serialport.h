@@ -83,6 +83,8 @@ public:
     static std::string LockFileName(const std::string& device);
 
 private:
+    // Forgets buffered input, line-end and hang-up state (open and close).
+    void ResetReceiveState();
     bool TakeLock(const std::string& device);
     void ReleaseLock();
     // Reads what is there, waiting until the deadline (steady ms) for the
