@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The character a typed "," or "." becomes in a real-number edit.
 inline constexpr char FloatKeyDecimalChar = '.';
@@ -35,6 +36,11 @@ std::string FormatMilliseconds(std::int32_t ms);
 
 // Step number as three digits with leading zeros; above 999 gives "999".
 std::string ThreeDigitText(std::uint16_t n);
+
+// Every occurrence replaced in one left-to-right scan (",,," gives ",,").
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// ASCII letters upper-cased; other bytes (UTF-8 among them) unchanged.
+std::string UpperAscii(std::string_view text);
 
 // text without the bytes 0 to 30 (tabs and line breaks among them).
 std::string StripControlChars(const std::string& text);

@@ -1,8 +1,8 @@
 #include "front/displaylogic.h"
 
+#include "app/numbers.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
-#include "link/commsettings.h"
 
 #include <QStringList>
 

@@ -3,6 +3,7 @@
 #include "front/psufrontpf.h"
 
 #include "app/cmdline.h"
+#include "app/numbers.h"
 #include "app/operatorprompt.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
@@ -47,15 +48,6 @@ const char* const kMakerWebPage = "https://www.quelva.example/";
 // Bounded waits at close: the link thread's last dialogue, then the writers.
 constexpr int kLinkShutdownMs = 3000;
 constexpr int kWriterShutdownMs = 10000;
-
-// Trunc(value × scale) for a slider, kept inside the slider's range.
-int SliderPosition(double value, double scale, int minimum, int maximum) {
-    const double v = std::trunc(value * scale);
-    if (!std::isfinite(v)) return minimum;
-    if (v < minimum) return minimum;
-    if (v > maximum) return maximum;
-    return static_cast<int>(v);
-}
 
 QFont MonoFont(int pixelSize) {
     QFont f(MonospaceFont.empty() ? QStringLiteral("Lucida Console") : QString::fromStdString(MonospaceFont));
@@ -266,8 +258,10 @@ void TPsuFrontpF::FormShow() {
     // must not send the truncated slider value back as a new set-point.
     const bool wasSetByCode = SliderSetByCode;
     SliderSetByCode = true;
-    ui->voltsb->setValue(SliderPosition(SetVoltage, 10, ui->voltsb->minimum(), ui->voltsb->maximum()));
-    ui->ampssb->setValue(SliderPosition(SetCurrent, 100, ui->ampssb->minimum(), ui->ampssb->maximum()));
+    ui->voltsb->setValue(TruncatedSliderPosition(SetVoltage, setpointlogic::kVoltageSliderScale, ui->voltsb->minimum(),
+                                                 ui->voltsb->maximum()));
+    ui->ampssb->setValue(TruncatedSliderPosition(SetCurrent, setpointlogic::kCurrentSliderScale, ui->ampssb->minimum(),
+                                                 ui->ampssb->maximum()));
     SliderSetByCode = wasSetByCode;
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     GridToProgram();

@@ -41,13 +41,11 @@ public:
 
     std::unique_ptr<Ui::TPsuFrontpF> ui;
 
-    // The "default colour" of the form library: the palette's own colour.
-    static constexpr std::uint32_t kDefaultColor = 0x20000000;
     static constexpr std::int32_t kForceRedraw = 12345678;
 
     // ------------------------------------------------------------ window state
     int ConnectionState = 2;            // connectmi's tag: 1 connected, 2 not connected
-    std::uint32_t voltedTag = 0;        // editor background when not in CV (focus: kDefaultColor)
+    std::uint32_t voltedTag = 0;        // editor background when not in CV (focus: kDefaultColour)
     std::uint32_t ampedTag = 0;         // editor background when not in CC
     std::uint32_t OutputTag = 0x00FF00; // output-on colour of the Output panel
     bool FirstTimerTick = true;
@@ -117,6 +115,8 @@ public:
     // ------------------------------------------------------------ display (psufrontpf_display.cpp)
     void ShowMeasurement(bool ShowReadouts, std::int32_t CommMs);
     void ShowDeviceInfo();
+    // The output switch, its menu item and the shared OutputOn flag for an output on or off.
+    void ShowOutputState(bool on);
 
     // ------------------------------------------------------------ set-points (psufrontpf_setpoints.cpp)
     // Key in an editor; true when the key has been consumed.

@@ -7,7 +7,6 @@
 #include "app/psucommon.h"
 #include "chart/ngraff.h"
 #include "front/frontlogic.h"
-#include "front/widgetcolour.h"
 #include "link/psucomf.h"
 
 #include "ui_TPsuFrontpF.h"
@@ -59,11 +58,7 @@ void OnDisconnected(TPsuFrontpF& w) {
     const int r = w.SaveMeasurementsToFile();
     ui.frontstb->showMessage(QStringLiteral(" Writing data to measurement file ") + QString::number(r));
     ui.statuslabel->setText(QString());
-    ui.OutputMN->setText(QStringLiteral("&output"));
-    ui.OutputMN->setIcon(ui.disabledoutmn->icon());
-    OutputOn = false;
-    SetWidgetColour(ui.Output, kDefaultColour);
-    ui.Output->setFrameShadow(QFrame::Sunken);
+    w.ShowOutputState(false);
     LastShownStatus = TPsuFrontpF::kForceRedraw;
 }
 

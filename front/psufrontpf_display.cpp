@@ -134,19 +134,7 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         LastCommMs = CommMs;
 
         if (static_cast<std::int32_t>(status) != LastShownStatus) {
-            if (view.outputOn) {
-                ui->OutputMN->setText(QStringLiteral("&OUTPUT !"));
-                ui->OutputMN->setIcon(ui->enabledoutmn->icon());
-                OutputOn = true;
-                SetWidgetColour(ui->Output, OutputTag);
-                ui->Output->setFrameShadow(QFrame::Raised);
-            } else {
-                ui->OutputMN->setText(QStringLiteral("&output"));
-                ui->OutputMN->setIcon(ui->disabledoutmn->icon());
-                OutputOn = false;
-                SetWidgetColour(ui->Output, kDefaultColour);
-                ui->Output->setFrameShadow(QFrame::Sunken);
-            }
+            ShowOutputState(view.outputOn);
             LastShownStatus = static_cast<std::int32_t>(status);
         }
 
@@ -240,4 +228,12 @@ void TPsuFrontpF::ShowDeviceInfo() {
     }
 
     winmsg::PostMessage(CommHandle, CommMessage, cwShowDmmMath, 0);
+}
+
+void TPsuFrontpF::ShowOutputState(bool on) {
+    ui->OutputMN->setText(on ? QStringLiteral("&OUTPUT !") : QStringLiteral("&output"));
+    ui->OutputMN->setIcon(on ? ui->enabledoutmn->icon() : ui->disabledoutmn->icon());
+    OutputOn = on;
+    SetWidgetColour(ui->Output, on ? OutputTag : kDefaultColour);
+    ui->Output->setFrameShadow(on ? QFrame::Raised : QFrame::Sunken);
 }

@@ -3,8 +3,10 @@
 #include "front/psufrontpf.h"
 
 #include "app/keyfilter.h"
+#include "app/numbers.h"
 #include "app/psucommon.h"
 #include "front/setpointlogic.h"
+#include "front/widgetcolour.h"
 
 #include "ui_TPsuFrontpF.h"
 
@@ -43,7 +45,7 @@ bool IsEnter(const QKeyEvent* event) {
 void ShowOnSlider(QScrollBar* slider, double value, double scale) {
     const bool before = SliderSetByCode;
     SliderSetByCode = true;
-    slider->setValue(SliderPosition(value, scale, slider->minimum(), slider->maximum()));
+    slider->setValue(RoundedSliderPosition(value, scale, slider->minimum(), slider->maximum()));
     SliderSetByCode = before;
 }
 
@@ -68,7 +70,7 @@ bool SetpointKeyPress(TPsuFrontpF& w, const SetpointControls& c, QKeyEvent* even
     c.value = typed.value;
     const bool before = SliderSetByCode;
     SliderSetByCode = true;
-    c.slider->setValue(SliderPosition(typed.value, c.scale, c.slider->minimum(), c.slider->maximum()));
+    c.slider->setValue(RoundedSliderPosition(typed.value, c.scale, c.slider->minimum(), c.slider->maximum()));
     c.editor->setText(TypedSetpointText(typed.value));
     w.ApplySetpoints(!shift);
     SliderSetByCode = before;
@@ -90,12 +92,12 @@ bool TPsuFrontpF::ampedKeyPress(QKeyEvent* event) { return SetpointKeyPress(*thi
 
 void TPsuFrontpF::voltedEnter() {
     KeyFilterOf(ui->volted);
-    voltedTag = kDefaultColor;
+    voltedTag = kDefaultColour;
 }
 void TPsuFrontpF::voltedExit() { voltedTag = 0; }
 void TPsuFrontpF::ampedEnter() {
     KeyFilterOf(ui->amped);
-    ampedTag = kDefaultColor;
+    ampedTag = kDefaultColour;
 }
 void TPsuFrontpF::ampedExit() { ampedTag = 0; }
 

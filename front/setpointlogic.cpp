@@ -1,7 +1,7 @@
 #include "front/setpointlogic.h"
 
+#include "app/numbers.h"
 #include "app/psuformat.h"
-#include "link/commsettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,14 +16,6 @@ TypedSetpoint SetpointFromText(const QString& text, double present, double maxim
     if (value > 1.1 * maximum) value = maximum;
     if (!(value > 0)) value = 0;  // a maximum below 0 is nothing a supply reports
     return TypedSetpoint{value, true};
-}
-
-int SliderPosition(double value, double scale, int minimum, int maximum) {
-    if (maximum < minimum) maximum = minimum;
-    const double x = value * scale;
-    if (std::isnan(x)) return minimum;
-    const double clamped = std::clamp(x, static_cast<double>(minimum), static_cast<double>(maximum));
-    return static_cast<int>(std::lround(clamped));
 }
 
 QString TypedSetpointText(double value) { return QString::fromStdString(GeneralFloatText(value)); }

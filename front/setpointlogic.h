@@ -21,9 +21,6 @@ TypedSetpoint SetpointFromText(const QString& text, double present, double maxim
 constexpr double kVoltageSliderScale = 10;
 constexpr double kCurrentSliderScale = 100;
 
-// The slider position for a value: rounded, within min..max; NaN gives min.
-int SliderPosition(double value, double scale, int minimum, int maximum);
-
 // Editor texts.
 QString TypedSetpointText(double value);  // as understood: shortest form (12, 1.5)
 QString SliderVoltageText(double volts);  // three decimals

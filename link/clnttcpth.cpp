@@ -2,6 +2,7 @@
 
 #include "app/psucommon.h"
 #include "app/psuformat.h"
+#include "app/psuutils.h"
 #include "link/modeltable.h"
 #include "link/pollreply.h"
 #include "link/serialdialogue.h"

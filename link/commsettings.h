@@ -34,15 +34,6 @@ SaveIntervalEntry SaveIntervalFromText(const std::string& text);
 // The interval as the window shows it: "Disabled" when negative.
 std::string SaveIntervalText(std::int32_t seconds);
 
-// A real number with "." as separator; blanks around it are allowed; nan,
-// inf, hex and trailing text are not numbers.
-std::optional<double> ParseReal(std::string_view text);
-double RealFromText(std::string_view text, double fallback);
-
-// The runtime's general float text: up to 15 significant digits, shortest
-// form, exponent form ("1E-6", "2.5E100") below 1e-5 and from 1e15 on.
-std::string GeneralFloatText(double value);
-
 // Compared as single precision, exactly.
 bool IsNeutral(double value, float neutral);
 

@@ -1,5 +1,6 @@
 #include "link/pollreply.h"
 
+#include "app/numbers.h"
 #include "app/psuformat.h"
 #include "app/psuutils.h"
 
@@ -8,14 +9,6 @@
 #include <cmath>
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view TrimBlanks(std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-    return t;
-}
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -75,8 +68,7 @@ private:
 };
 
 double NumberOrInvalid(const std::string& field) {
-    double v = 0;
-    return ParseDecimal(field, v) ? v : static_cast<double>(InvalidValue);
+    return ParseReal(field).value_or(static_cast<double>(InvalidValue));
 }
 
 std::string ErrorLine(int lastError, const char* what, const std::string& reply) {
@@ -98,8 +90,7 @@ void ProcessMultimeter(FieldReader& fields, const std::string& reply, int lastEr
     }
 
     const std::string valueText = ReplaceAll(fields.Peek(), "Ohm", "");
-    double value = 0;
-    if (!ParseDecimal(FilterFloatText(valueText), value)) value = InvalidValue;
+    double value = ParseReal(FilterFloatText(valueText)).value_or(static_cast<double>(InvalidValue));
     w.DmmAutoRange = Contains(UpperAscii(fields.Rest()), "AUTO");
 
     const auto invalid = [&w] { w.DmmValue = InvalidValue; };
@@ -135,78 +126,8 @@ void ProcessMultimeter(FieldReader& fields, const std::string& reply, int lastEr
 
 }  // namespace
 
-bool ParseDecimal(std::string_view text, double& out) {
-    std::string_view s = TrimBlanks(text);
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        std::size_t expDigits = 0;
-        while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
-        if (expDigits == 0) return false;
-    }
-    if (i != s.size()) return false;
-    // from_chars takes no leading "+".
-    if (s.front() == '+') s.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-
-bool ParseInteger(std::string_view text, std::int64_t& out) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.size() > 18) return false;
-    std::int64_t v = 0;
-    for (char c : text) {
-        if (!IsDigit(c)) return false;
-        v = v * 10 + (c - '0');
-    }
-    out = negative ? -v : v;
-    return true;
-}
-
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    if (from.empty()) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (;;) {
-        const auto hit = text.find(from, pos);
-        if (hit == std::string_view::npos) break;
-        out.append(text.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(text.substr(pos));
-    return out;
-}
-
-std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 double ParseLimitReply(const std::string& upperReply) {
-    double v = 0;
-    return ParseDecimal(upperReply, v) ? v : -1.0;
+    return ParseReal(upperReply).value_or(-1.0);
 }
 
 PollSettings PollSettings::FromShared() {
@@ -242,8 +163,8 @@ PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, i
 
     // Only a small mode number may land in the low bits; anything else would
     // set flag bits that the supply never reported.
-    std::int64_t mode = 0;
-    if (!ParseInteger(fields.Take(), mode) || mode < 0 || mode > MaxModeNumber) mode = 128;
+    std::int64_t mode = ParseInteger(fields.Take()).value_or(-1);
+    if (mode < 0 || mode > MaxModeNumber) mode = 128;
     w.Mode = static_cast<std::int32_t>(mode);
     status += static_cast<std::uint32_t>(mode);
     if (mode == 1 || mode == 2) status += stOutputOn;

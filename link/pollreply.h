@@ -10,17 +10,6 @@
 #include <string_view>
 #include <vector>
 
-// Numbers from the supply: a decimal number with "." (optional sign and
-// exponent, blanks around it allowed). "nan", "inf", hex and trailing
-// garbage are not numbers.
-bool ParseDecimal(std::string_view text, double& out);
-// A whole number with an optional sign and leading blanks.
-bool ParseInteger(std::string_view text, std::int64_t& out);
-
-// Every occurrence replaced in one left-to-right scan (",,," gives ",,").
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
-std::string UpperAscii(std::string_view text);
-
 // A limit reply ("VOLT:LIM?"): the number, or -1 when it is none.
 double ParseLimitReply(const std::string& upperReply);
 

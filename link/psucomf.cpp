@@ -1,6 +1,7 @@
 #include "link/psucomf.h"
 
 #include "app/keyfilter.h"
+#include "app/numbers.h"
 #include "app/psucommon.h"
 #include "link/clnttcpth.h"
 #include "link/commlog.h"

@@ -1,5 +1,6 @@
 #include "link/serialdialogue.h"
 
+#include "app/psuutils.h"
 #include "app/sharedtext.h"
 #include "link/pollreply.h"
 

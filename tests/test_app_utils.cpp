@@ -146,3 +146,15 @@ TEST(StripControlChars, DropsBytesBelow31) {
 }
 
 }  // namespace
+
+TEST(TextHelpers, ReplaceAllScansOnceLeftToRight) {
+    EXPECT_EQ(ReplaceAll(",,,", ",,", ","), ",,");
+    EXPECT_EQ(ReplaceAll("a,,b,,,,c", ",,", ","), "a,b,,c");
+    EXPECT_EQ(ReplaceAll("VOLT 1;;CURR 2", ";;", ";"), "VOLT 1;CURR 2");
+    EXPECT_EQ(ReplaceAll("10.5KOhmOhm", "Ohm", ""), "10.5K");
+    EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
+}
+
+TEST(TextHelpers, UpperAsciiLeavesOtherBytes) {
+    EXPECT_EQ(UpperAscii("volt:dc Auto °c"), "VOLT:DC AUTO °C");
+}

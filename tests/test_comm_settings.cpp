@@ -57,32 +57,6 @@ TEST(CommSettings, SaveIntervalParsesDurationOrDisables) {
     EXPECT_EQ(SaveIntervalText(10), "0m 10s");
 }
 
-TEST(CommSettings, RealNumbersAreStrict) {
-    EXPECT_EQ(ParseReal("0.5"), 0.5);
-    EXPECT_EQ(ParseReal(" -1.25 "), -1.25);
-    EXPECT_EQ(ParseReal("+2"), 2.0);
-    EXPECT_EQ(ParseReal("1E-5"), 1e-5);
-    EXPECT_EQ(ParseReal(".5"), 0.5);
-    for (const char* bad : {"", "abc", "1,5", "nan", "inf", "-inf", "0x10", "1.5V", "1e999", "++1", "1 2"}) {
-        EXPECT_FALSE(ParseReal(bad).has_value()) << bad;
-    }
-    EXPECT_EQ(RealFromText("abc", 1.0), 1.0);
-}
-
-TEST(CommSettings, GeneralFloatTextMatchesTheRuntime) {
-    struct Case {
-        double value;
-        const char* text;
-    } cases[] = {
-        {0, "0"},          {0.5, "0.5"},         {1, "1"},           {-1, "-1"},
-        {0.1, "0.1"},      {2.675, "2.675"},     {1e-5, "0.00001"},  {1.5e-5, "0.000015"},
-        {1e-6, "1E-6"},    {-2.5e-7, "-2.5E-7"}, {1e20, "1E20"},     {1e15, "1E15"},
-        {1e14, "100000000000000"}, {1.0 / 3, "0.333333333333333"}, {2.5e100, "2.5E100"},
-        {1234567890123456.0, "1.23456789012346E15"}, {12345.678, "12345.678"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(GeneralFloatText(c.value), c.text) << c.value;
-}
-
 TEST(CommSettings, NeutralComparesInSinglePrecision) {
     EXPECT_TRUE(IsNeutral(0.0, 0.0f));
     EXPECT_TRUE(IsNeutral(1.0, 1.0f));

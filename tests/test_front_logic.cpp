@@ -243,18 +243,6 @@ TEST(FrontSetpointLogic, TypedSetpoint) {
     }
 }
 
-TEST(FrontSetpointLogic, SliderPositionIsRoundedAndClamped) {
-    EXPECT_EQ(SliderPosition(0.57, kCurrentSliderScale, 0, 502), 57);
-    EXPECT_EQ(SliderPosition(12.1, kVoltageSliderScale, 0, 302), 121);
-    EXPECT_EQ(SliderPosition(12.04, kVoltageSliderScale, 0, 302), 120);
-    EXPECT_EQ(SliderPosition(40, kVoltageSliderScale, 0, 302), 302);
-    EXPECT_EQ(SliderPosition(-1, kVoltageSliderScale, 0, 302), 0);
-    EXPECT_EQ(SliderPosition(1e300, kVoltageSliderScale, 0, 302), 302);
-    EXPECT_EQ(SliderPosition(kInf, kVoltageSliderScale, 0, 302), 302);
-    EXPECT_EQ(SliderPosition(-kInf, kVoltageSliderScale, 0, 302), 0);
-    EXPECT_EQ(SliderPosition(kNaN, kVoltageSliderScale, 0, 302), 0);
-}
-
 TEST(FrontSetpointLogic, Texts) {
     EXPECT_EQ(TypedSetpointText(12), QStringLiteral("12"));
     EXPECT_EQ(TypedSetpointText(1.5), QStringLiteral("1.5"));

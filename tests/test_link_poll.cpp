@@ -21,37 +21,10 @@ struct Poll {
     }
 };
 
-TEST(LinkNumbers, OnlyPlainDecimalNumbersParse) {
-    struct Case {
-        const char* text;
-        bool ok;
-        double value;
-    } cases[] = {
-        {"1.5", true, 1.5},     {" 1.5 ", true, 1.5},  {"+1.5", true, 1.5},  {"-2", true, -2},
-        {"1e3", true, 1000},    {"1E-3", true, 0.001}, {".5", true, 0.5},    {"5.", true, 5},
-        {"nan", false, 0},      {"NAN", false, 0},     {"inf", false, 0},    {"-Infinity", false, 0},
-        {"0x10", false, 0},     {"1,5", false, 0},     {"1.5V", false, 0},   {"", false, 0},
-        {"-", false, 0},        {".", false, 0},       {"1e", false, 0},     {"1e400", false, 0},
-        {"1.5 2", false, 0},    {"--1", false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        double v = 0;
-        EXPECT_EQ(ParseDecimal(c.text, v), c.ok);
-        if (c.ok) {
-            EXPECT_DOUBLE_EQ(v, c.value);
-        }
-    }
+TEST(LinkNumbers, LimitReplyIsTheNumberOrMinusOne) {
     EXPECT_EQ(ParseLimitReply("30.5"), 30.5);
     EXPECT_EQ(ParseLimitReply("ERR"), -1);
     EXPECT_EQ(ParseLimitReply(""), -1);
-}
-
-TEST(LinkNumbers, ReplaceAllScansOnceLeftToRight) {
-    EXPECT_EQ(ReplaceAll(",,,", ",,", ","), ",,");
-    EXPECT_EQ(ReplaceAll("a,,b,,,,c", ",,", ","), "a,b,,c");
-    EXPECT_EQ(ReplaceAll("VOLT 1;;CURR 2", ";;", ";"), "VOLT 1;CURR 2");
-    EXPECT_EQ(ReplaceAll("10.5KOhmOhm", "Ohm", ""), "10.5K");
 }
 
 TEST(LinkPoll, FieldsAndStatusWord) {
@@ -277,8 +250,9 @@ TEST(LinkPollDmm, ThermistorInsideItsBoundsOnly) {
     struct Case {
         const char* value;
         bool valid;
-    } cases[] = {{"10.0KOhm", true}, {"1001", true}, {"90999", true}, {"500", false},
-                 {"1000", false},    {"91000", false}, {"95.0KOhm", false}};
+        double ohm;
+    } cases[] = {{"10.0KOhm", true, 10000}, {"1001", true, 1001}, {"90999", true, 90999}, {"500", false, 0},
+                 {"1000", false, 0},        {"91000", false, 0},  {"95.0KOhm", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         Poll p;
@@ -290,9 +264,7 @@ TEST(LinkPollDmm, ThermistorInsideItsBoundsOnly) {
         p.w.FilteredDmm = 5;
         p.Run(std::string("1,0,0,OFF,OFF,OFF,0,RES,") + c.value + ",200kOhm,AUTO");
         if (c.valid) {
-            double ohm = 10000;
-            ParseDecimal(c.value, ohm);
-            EXPECT_DOUBLE_EQ(p.w.DmmValue, SteinhartHart(ohm, 0, 0, 0) * 2 + 1);
+            EXPECT_DOUBLE_EQ(p.w.DmmValue, SteinhartHart(c.ohm, 0, 0, 0) * 2 + 1);
             EXPECT_EQ(p.w.DmmUnit, "°C");
         } else {
             EXPECT_EQ(p.w.DmmValue, kInvalid);
