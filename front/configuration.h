@@ -1,0 +1,105 @@
+#pragma once
+// The operator's settings as they are stored in "Quelva-PSU.ini", and their
+// reading and writing, without a window: the main window spreads the values
+// over the controls and shared flags after loading and collects them before
+// saving.
+
+#include "platform/inifile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Configuration {
+    // "Device"
+    QString Address;
+    QString Port = QStringLiteral("115200");
+    bool LinuxLockPort = false;
+    std::array<QString, 6> InitStrings;
+    bool ResetOnConnect = true;
+    bool RestoreDmmSettings = false;
+    bool DmmSetAuto = false;  // on save: the auto-range flag the multimeter last reported
+    int DmmSetFunc = -1;      // on save: the selected function (-1 none)
+    int DmmSetRange = -1;     // on save: the selected range (-1 none)
+    bool RestartProgramAtEnd = false;
+    bool CurrentFilter = false;
+    bool ConnectAutomatically = false;
+    int SaveMeasEvery = 10;   // s; negative: no recording
+    int GraphAddEvery = 20;   // ms
+    // "Program"
+    bool TaskbarVAW = false;
+    bool OnOutClearStat = false;
+    bool DirForSN = true;
+    bool EnableComm = true;
+    bool WideWindow = false;  // on save: the layout shown at that moment
+    double ThermCoefA = 0.001125308852122;
+    double ThermCoefB = 0.000234711863267;
+    double ThermCoefC = 8.5663516e-8;
+    double DefaultWatt = -1.0;  // W; stored in milliwatts
+    int DisplaysFontSize = 32;  // pt; the starting size of the read-out fit
+    QString MonospaceFont;
+
+    bool operator==(const Configuration&) const = default;
+};
+
+// Reads the "Device" and "Program" keys; a key that is missing or does not
+// parse takes its value from defaults. A DisplaysFontSize of 0 or below is
+// taken as 32.
+Configuration ReadConfiguration(const IniFile& ini, const Configuration& defaults = {});
+
+// Writes the "Device" and "Program" keys over the ones in ini, other keys
+// and sections kept.
+void WriteConfiguration(IniFile& ini, const Configuration& settings);
+
+// ------------------------------------------------------------ section "Curve"
+// One program step as the "Curve" section and ".time" files store it.
+struct CurveStep {
+    std::int32_t Duration = 0;  // s
+    double Voltage = 0;         // V
+    double Current = 0;         // A
+    bool operator==(const CurveStep&) const = default;
+};
+
+struct CurveSection {
+    // Steps 1 to 999 (step N at index N - 1); a missing key reads as -1
+    // (Duration -1, -0.001 V, -0.001 A).
+    std::vector<CurveStep> Steps;
+    // The program table's row count (header row included): one more than the
+    // highest step with a Duration of 0 or more, or 3 when there is none.
+    int RowCount = 3;
+};
+
+constexpr int kMaxCurveSteps = 999;
+
+CurveSection ReadCurveSection(const IniFile& ini, const QString& section = QStringLiteral("Curve"));
+// Replaces the whole section by steps 1 to steps.size() (at most 999):
+// Duration, and Volt and Ampe in millivolts and milliamperes truncated toward
+// zero (2.01 V is stored as 2009). No steps: no section.
+void WriteCurveSection(IniFile& ini, const std::vector<CurveStep>& steps,
+                       const QString& section = QStringLiteral("Curve"));
+
+// ------------------------------------------------------------ display font
+// The default read-out font: the last of "Noto Sans Mono", "Noto Mono",
+// "Liberation Mono" and "DejaVu Sans Mono" that is among the installed
+// families (letter case ignored); empty when none is.
+QString ChooseMonospaceFont(const QStringList& installedFamilies);
+
+struct ReadoutFontFit {
+    int Size = 32;        // the fitted size in points
+    std::string Steps;    // " 39 38 37": each size tried after the first
+};
+
+constexpr int kMinReadoutFontSize = 6;
+
+// Lowers the size from start while the font's pixel height + 1 is not less
+// than controlHeight, down to kMinReadoutFontSize. A start of 0 or below
+// counts as 32.
+ReadoutFontFit FitReadoutFontSize(int start, int controlHeight, const std::function<int(int points)>& pixelHeight);
+
+// The start-up line on standard output: "40 Found Monospace Font: Noto Mono 39 38 37\n".
+std::string ReadoutFontLine(int configuredSize, const QString& font, const ReadoutFontFit& fit);

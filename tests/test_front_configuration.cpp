@@ -1,0 +1,271 @@
+// The configuration's keys, the program section and the read-out font
+// choices, without a window.
+#include "front/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class ConfigurationFile : public ::testing::Test {
+protected:
+    QString Path() const { return dir.filePath(QStringLiteral("Quelva-PSU.ini")); }
+
+    void WriteRaw(const QByteArray& bytes) const {
+        QFile f(Path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray ReadRaw() const {
+        QFile f(Path());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return f.readAll();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ConfigurationFile, FirstStartWithoutAFileGivesTheDefaults) {
+    IniFile ini(Path());
+    Configuration defaults;
+    defaults.MonospaceFont = "Liberation Mono";
+    const Configuration c = ReadConfiguration(ini, defaults);
+    EXPECT_EQ(c.Address, "");
+    EXPECT_EQ(c.Port, "115200");
+    EXPECT_TRUE(c.ResetOnConnect);
+    EXPECT_TRUE(c.DirForSN);
+    EXPECT_TRUE(c.EnableComm);
+    EXPECT_FALSE(c.WideWindow);
+    EXPECT_EQ(c.ThermCoefA, 0.001125308852122);
+    EXPECT_EQ(c.ThermCoefB, 0.000234711863267);
+    EXPECT_EQ(c.ThermCoefC, 8.5663516e-8);
+    EXPECT_EQ(c.DisplaysFontSize, 32);
+    EXPECT_EQ(c.DefaultWatt, -1.0);
+    EXPECT_EQ(c.SaveMeasEvery, 10);
+    EXPECT_EQ(c.GraphAddEvery, 20);
+    EXPECT_EQ(c.DmmSetFunc, -1);
+    EXPECT_EQ(c.DmmSetRange, -1);
+    EXPECT_EQ(c.MonospaceFont, "Liberation Mono");
+    EXPECT_EQ(c, defaults);
+}
+
+TEST_F(ConfigurationFile, ValuesAreDecodedByTheirKeysRules) {
+    struct Case {
+        const char* text;
+        bool (*check)(const Configuration&);
+    };
+    const Case cases[] = {
+        {"[Program]\nWideWindow=1\n", [](const Configuration& c) { return c.WideWindow; }},
+        {"[Program]\nDirForSN=true\n", [](const Configuration& c) { return !c.DirForSN; }},
+        {"[Program]\nDirForSN=1\n", [](const Configuration& c) { return c.DirForSN; }},
+        {"[Program]\nDirForSN=\n", [](const Configuration& c) { return c.DirForSN; }},
+        {"[Program]\nDefaultWatt=-1000\n", [](const Configuration& c) { return c.DefaultWatt == -1.0; }},
+        {"[Program]\nDefaultWatt=1500\n", [](const Configuration& c) { return c.DefaultWatt == 1.5; }},
+        {"[Program]\nDisplaysFontSize=0\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
+        {"[Program]\nDisplaysFontSize=-5\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
+        {"[Program]\nDisplaysFontSize=40\n", [](const Configuration& c) { return c.DisplaysFontSize == 40; }},
+        {"[Program]\nThermCoefA=abc\n", [](const Configuration& c) { return c.ThermCoefA == 0.001125308852122; }},
+        {"[Program]\nMonospaceFont=\n", [](const Configuration& c) { return c.MonospaceFont.isEmpty(); }},
+        {"[device]\nsavemeasevery=-1\n", [](const Configuration& c) { return c.SaveMeasEvery == -1; }},
+        {"[Device]\nDmmSetFunc=x\n", [](const Configuration& c) { return c.DmmSetFunc == -1; }},
+        {"[Device]\nInitString3=SYST:BEEP\n", [](const Configuration& c) { return c.InitStrings[3] == "SYST:BEEP"; }},
+        {"[Device]\nResetOnConnect=0\n", [](const Configuration& c) { return !c.ResetOnConnect; }},
+    };
+    Configuration defaults;
+    defaults.MonospaceFont = "Noto Mono";
+    for (const Case& k : cases) {
+        WriteRaw(k.text);
+        EXPECT_TRUE(k.check(ReadConfiguration(IniFile(Path()), defaults))) << k.text;
+    }
+}
+
+TEST_F(ConfigurationFile, ANewFileHoldsTheKeysInSaveOrder) {
+    Configuration c;
+    c.Address = "/dev/ttyUSB1";
+    c.InitStrings[0] = "SYST:REM";
+    c.MonospaceFont = "DejaVu Sans Mono";
+    c.DefaultWatt = 1.5;
+    IniFile ini(Path());
+    WriteConfiguration(ini, c);
+    WriteCurveSection(ini, {{10, 5.0, 0.1}});
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadRaw(),
+              "[Device]\n"
+              "Address=/dev/ttyUSB1\n"
+              "Port=115200\n"
+              "LinuxLockPort=0\n"
+              "ResetOnConnect=1\n"
+              "RestartProgramAtEnd=0\n"
+              "CurrentFilter=0\n"
+              "ConnectAutomatically=0\n"
+              "SaveMeasEvery=10\n"
+              "GraphAddEvery=20\n"
+              "RestoreDMMSettings=0\n"
+              "DmmSetAuto=0\n"
+              "DmmSetFunc=-1\n"
+              "DmmSetRange=-1\n"
+              "InitString0=SYST:REM\n"
+              "InitString1=\n"
+              "InitString2=\n"
+              "InitString3=\n"
+              "InitString4=\n"
+              "InitString5=\n"
+              "\n"
+              "[Program]\n"
+              "TaskbarVAW=0\n"
+              "OnOutClearStat=0\n"
+              "DirForSN=1\n"
+              "EnableComm=1\n"
+              "WideWindow=0\n"
+              "MonospaceFont=DejaVu Sans Mono\n"
+              "DisplaysFontSize=32\n"
+              "DefaultWatt=1500\n"
+              "ThermCoefA=0.001125308852122\n"
+              "ThermCoefB=0.000234711863267\n"
+              "ThermCoefC=8.5663516E-8\n"
+              "\n"
+              "[Curve]\n"
+              "Duration001=10\n"
+              "Volt001=5000\n"
+              "Ampe001=100\n");
+}
+
+TEST_F(ConfigurationFile, SavedSettingsLoadBackTheSameAndOtherKeysStay) {
+    WriteRaw("; kept\n[Device]\nAddress=/dev/old\nVendorKey=abc\n[Mine]\nX=1\n");
+    Configuration c;
+    c.Address = "/dev/ttyACM0";
+    c.Port = "9600";
+    c.LinuxLockPort = true;
+    c.InitStrings = {"A", "", "C;D", "", "", "F=G"};
+    c.ResetOnConnect = false;
+    c.RestoreDmmSettings = true;
+    c.DmmSetAuto = true;
+    c.DmmSetFunc = 3;
+    c.DmmSetRange = 5;
+    c.RestartProgramAtEnd = true;
+    c.CurrentFilter = true;
+    c.ConnectAutomatically = true;
+    c.SaveMeasEvery = -1;
+    c.GraphAddEvery = 250;
+    c.TaskbarVAW = true;
+    c.OnOutClearStat = true;
+    c.DirForSN = false;
+    c.EnableComm = false;
+    c.WideWindow = true;
+    c.ThermCoefA = 1.0 / 3;
+    c.ThermCoefB = 2.5e-300;
+    c.ThermCoefC = -7.25e-8;
+    c.DefaultWatt = 1.5;
+    c.DisplaysFontSize = 40;
+    c.MonospaceFont = "Noto Mono";
+    {
+        IniFile ini(Path());
+        WriteConfiguration(ini, c);
+        ASSERT_TRUE(ini.Save());
+    }
+    const IniFile ini(Path());
+    Configuration back = ReadConfiguration(ini);
+    EXPECT_NEAR(back.ThermCoefA, c.ThermCoefA, 1e-15);  // 15 significant digits
+    back.ThermCoefA = c.ThermCoefA;
+    EXPECT_EQ(back, c);
+    EXPECT_EQ(ini.ReadString("Device", "VendorKey", ""), "abc");
+    EXPECT_EQ(ini.ReadString("Mine", "X", ""), "1");
+    EXPECT_TRUE(ReadRaw().startsWith("; kept\n[Device]\nAddress=/dev/ttyACM0\nVendorKey=abc\n"));
+}
+
+TEST_F(ConfigurationFile, CurveSectionSetsTheRowCount) {
+    struct Case {
+        const char* text;
+        int rowCount;
+    };
+    const Case cases[] = {
+        {"[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\n", 2},
+        {"[Curve]\nVolt001=5000\n", 3},
+        {"", 3},
+        {"[Curve]\nDuration001=1\nDuration005=0\n", 6},
+        {"[curve]\nduration999=7\n", 1000},
+        {"[Curve]\nDuration003=-1\nDuration002=x\n", 3},
+    };
+    for (const Case& k : cases) {
+        WriteRaw(k.text);
+        EXPECT_EQ(ReadCurveSection(IniFile(Path())).RowCount, k.rowCount) << k.text;
+    }
+
+    WriteRaw("[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\nDuration005=3\nVolt005=2010\nAmpe005=-20\n");
+    const CurveSection curve = ReadCurveSection(IniFile(Path()));
+    ASSERT_EQ(curve.Steps.size(), 999u);
+    EXPECT_EQ(curve.Steps[0], (CurveStep{10, 5.0, 0.1}));
+    for (int i : {1, 2, 3, 5, 998}) EXPECT_EQ(curve.Steps[static_cast<std::size_t>(i)], (CurveStep{-1, -0.001, -0.001})) << i;
+    EXPECT_EQ(curve.Steps[4], (CurveStep{3, 0.001 * 2010, 0.001 * -20}));
+}
+
+TEST_F(ConfigurationFile, ThreeStepsSavedOverTenLeaveOnlyThree) {
+    QByteArray ten = "[Curve]\n";
+    for (int n = 1; n <= 10; ++n) ten += QStringLiteral("Duration%1=5\nVolt%1=1000\nAmpe%1=100\n").arg(n, 3, 10, QChar('0')).toUtf8();
+    ten += "[After]\nK=1\n";
+    WriteRaw(ten);
+    IniFile ini(Path());
+    WriteCurveSection(ini, {{1, 2.01, 0.5}, {0, 0, 0}, {-3, -1.0005, 1e12}});
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadRaw(),
+              "[After]\nK=1\n\n[Curve]\n"
+              "Duration001=1\nVolt001=2009\nAmpe001=500\n"
+              "Duration002=0\nVolt002=0\nAmpe002=0\n"
+              "Duration003=-3\nVolt003=-1000\nAmpe003=2147483647\n");
+
+    IniFile again(Path());
+    WriteCurveSection(again, {});
+    EXPECT_FALSE(again.SectionExists("Curve"));
+}
+
+TEST(ConfigurationFont, TheLastInstalledCandidateWins) {
+    struct Case {
+        QStringList families;
+        const char* want;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"Arial", "Courier"}, ""},
+        {{"DejaVu Sans", "DejaVu Sans Mono"}, "DejaVu Sans Mono"},
+        {{"dejavu sans mono"}, "DejaVu Sans Mono"},  // first in the list counts too
+        {{"Liberation Mono", "Noto Mono"}, "Liberation Mono"},
+        {{"Noto Mono", "Noto Sans Mono"}, "Noto Mono"},
+        {{"DejaVu Sans Mono", "Noto Sans Mono"}, "DejaVu Sans Mono"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseMonospaceFont(c.families), c.want) << c.families.join(',').toStdString();
+    }
+}
+
+TEST(ConfigurationFont, ReadoutSizeStepsDownToFitAndStopsAtTheFloor) {
+    // A point is 4/3 pixel, as at 96 dots per inch.
+    auto pixels = [](int points) { return (points * 4 + 1) / 3; };
+    struct Case {
+        int start;
+        int height;
+        int size;
+        std::string steps;
+    };
+    const Case cases[] = {
+        {32, 60, 32, ""},                 // 43 + 1 < 60
+        {40, 51, 37, " 39 38 37"},        // 53, 52, 51 + 1 do not fit; 49 does
+        {32, 3, 6, " 31 30 29 28 27 26 25 24 23 22 21 20 19 18 17 16 15 14 13 12 11 10 9 8 7 6"},
+        {0, 60, 32, ""},
+        {-4, 44, 31, " 31"},
+    };
+    for (const Case& c : cases) {
+        const ReadoutFontFit fit = FitReadoutFontSize(c.start, c.height, pixels);
+        EXPECT_EQ(fit.Size, c.size) << c.start << "/" << c.height;
+        EXPECT_EQ(fit.Steps, c.steps) << c.start << "/" << c.height;
+    }
+    EXPECT_EQ(ReadoutFontLine(32, "DejaVu Sans Mono", FitReadoutFontSize(32, 60, pixels)),
+              "32 Found Monospace Font: DejaVu Sans Mono\n");
+    EXPECT_EQ(ReadoutFontLine(40, "Noto Mono", FitReadoutFontSize(40, 51, pixels)),
+              "40 Found Monospace Font: Noto Mono 39 38 37\n");
+    EXPECT_EQ(ReadoutFontLine(32, "", FitReadoutFontSize(32, 60, pixels)), "32 Found Monospace Font: \n");
+}
+
+}  // namespace
