@@ -1,7 +1,5 @@
 #include "front/configuration.h"
 
-#include "app/psuutils.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,10 +10,6 @@ const QString kDevice = QStringLiteral("Device");
 const QString kProgram = QStringLiteral("Program");
 
 QString InitStringKey(int i) { return QStringLiteral("InitString%1").arg(i); }
-
-QString StepKey(const char* name, int step) {
-    return QLatin1String(name) + QString::fromStdString(ThreeDigitText(static_cast<std::uint16_t>(step)));
-}
 
 // value × 1000 truncated toward zero, kept within the int range.
 int Thousandths(double value) {
@@ -91,32 +85,6 @@ void WriteConfiguration(IniFile& ini, const Configuration& c) {
     ini.WriteFloat(kProgram, "ThermCoefC", c.ThermCoefC);
 
     for (int i = 0; i < 6; ++i) ini.WriteString(kDevice, InitStringKey(i), c.InitStrings[static_cast<std::size_t>(i)]);
-}
-
-CurveSection ReadCurveSection(const IniFile& ini, const QString& section) {
-    CurveSection curve;
-    curve.Steps.resize(kMaxCurveSteps);
-    int last = 0;
-    for (int n = 1; n <= kMaxCurveSteps; ++n) {
-        CurveStep& step = curve.Steps[static_cast<std::size_t>(n - 1)];
-        step.Duration = ini.ReadInteger(section, StepKey("Duration", n), -1);
-        step.Voltage = 0.001 * ini.ReadInteger(section, StepKey("Volt", n), -1);
-        step.Current = 0.001 * ini.ReadInteger(section, StepKey("Ampe", n), -1);
-        if (step.Duration >= 0) last = n;
-    }
-    curve.RowCount = last > 0 ? last + 1 : 3;
-    return curve;
-}
-
-void WriteCurveSection(IniFile& ini, const std::vector<CurveStep>& steps, const QString& section) {
-    ini.EraseSection(section);
-    const int count = std::min(static_cast<int>(steps.size()), kMaxCurveSteps);
-    for (int n = 1; n <= count; ++n) {
-        const CurveStep& step = steps[static_cast<std::size_t>(n - 1)];
-        ini.WriteInteger(section, StepKey("Duration", n), step.Duration);
-        ini.WriteInteger(section, StepKey("Volt", n), Thousandths(step.Voltage));
-        ini.WriteInteger(section, StepKey("Ampe", n), Thousandths(step.Current));
-    }
 }
 
 QString ChooseMonospaceFont(const QStringList& installedFamilies) {

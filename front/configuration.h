@@ -2,7 +2,8 @@
 // The operator's settings as they are stored in "Quelva-PSU.ini", and their
 // reading and writing, without a window: the main window spreads the values
 // over the controls and shared flags after loading and collects them before
-// saving.
+// saving. The program in the section "Curve" is read and written as in a
+// ".time" file (front/programfile.h).
 
 #include "platform/inifile.h"
 
@@ -10,10 +11,8 @@
 #include <QStringList>
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 struct Configuration {
     // "Device"
@@ -55,33 +54,6 @@ Configuration ReadConfiguration(const IniFile& ini, const Configuration& default
 // Writes the "Device" and "Program" keys over the ones in ini, other keys
 // and sections kept.
 void WriteConfiguration(IniFile& ini, const Configuration& settings);
-
-// ------------------------------------------------------------ section "Curve"
-// One program step as the "Curve" section and ".time" files store it.
-struct CurveStep {
-    std::int32_t Duration = 0;  // s
-    double Voltage = 0;         // V
-    double Current = 0;         // A
-    bool operator==(const CurveStep&) const = default;
-};
-
-struct CurveSection {
-    // Steps 1 to 999 (step N at index N - 1); a missing key reads as -1
-    // (Duration -1, -0.001 V, -0.001 A).
-    std::vector<CurveStep> Steps;
-    // The program table's row count (header row included): one more than the
-    // highest step with a Duration of 0 or more, or 3 when there is none.
-    int RowCount = 3;
-};
-
-constexpr int kMaxCurveSteps = 999;
-
-CurveSection ReadCurveSection(const IniFile& ini, const QString& section = QStringLiteral("Curve"));
-// Replaces the whole section by steps 1 to steps.size() (at most 999):
-// Duration, and Volt and Ampe in millivolts and milliamperes truncated toward
-// zero (2.01 V is stored as 2009). No steps: no section.
-void WriteCurveSection(IniFile& ini, const std::vector<CurveStep>& steps,
-                       const QString& section = QStringLiteral("Curve"));
 
 // ------------------------------------------------------------ display font
 // The default read-out font: the last of "Noto Sans Mono", "Noto Mono",

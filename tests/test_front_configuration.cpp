@@ -1,5 +1,4 @@
-// The configuration's keys, the program section and the read-out font
-// choices, without a window.
+// The configuration's keys and the read-out font choices, without a window.
 #include "front/configuration.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +89,6 @@ TEST_F(ConfigurationFile, ANewFileHoldsTheKeysInSaveOrder) {
     c.DefaultWatt = 1.5;
     IniFile ini(Path());
     WriteConfiguration(ini, c);
-    WriteCurveSection(ini, {{10, 5.0, 0.1}});
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(ReadRaw(),
               "[Device]\n"
@@ -125,12 +123,7 @@ TEST_F(ConfigurationFile, ANewFileHoldsTheKeysInSaveOrder) {
               "DefaultWatt=1500\n"
               "ThermCoefA=0.001125308852122\n"
               "ThermCoefB=0.000234711863267\n"
-              "ThermCoefC=8.5663516E-8\n"
-              "\n"
-              "[Curve]\n"
-              "Duration001=10\n"
-              "Volt001=5000\n"
-              "Ampe001=100\n");
+              "ThermCoefC=8.5663516E-8\n");
 }
 
 TEST_F(ConfigurationFile, SavedSettingsLoadBackTheSameAndOtherKeysStay) {
@@ -174,51 +167,6 @@ TEST_F(ConfigurationFile, SavedSettingsLoadBackTheSameAndOtherKeysStay) {
     EXPECT_EQ(ini.ReadString("Device", "VendorKey", ""), "abc");
     EXPECT_EQ(ini.ReadString("Mine", "X", ""), "1");
     EXPECT_TRUE(ReadRaw().startsWith("; kept\n[Device]\nAddress=/dev/ttyACM0\nVendorKey=abc\n"));
-}
-
-TEST_F(ConfigurationFile, CurveSectionSetsTheRowCount) {
-    struct Case {
-        const char* text;
-        int rowCount;
-    };
-    const Case cases[] = {
-        {"[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\n", 2},
-        {"[Curve]\nVolt001=5000\n", 3},
-        {"", 3},
-        {"[Curve]\nDuration001=1\nDuration005=0\n", 6},
-        {"[curve]\nduration999=7\n", 1000},
-        {"[Curve]\nDuration003=-1\nDuration002=x\n", 3},
-    };
-    for (const Case& k : cases) {
-        WriteRaw(k.text);
-        EXPECT_EQ(ReadCurveSection(IniFile(Path())).RowCount, k.rowCount) << k.text;
-    }
-
-    WriteRaw("[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\nDuration005=3\nVolt005=2010\nAmpe005=-20\n");
-    const CurveSection curve = ReadCurveSection(IniFile(Path()));
-    ASSERT_EQ(curve.Steps.size(), 999u);
-    EXPECT_EQ(curve.Steps[0], (CurveStep{10, 5.0, 0.1}));
-    for (int i : {1, 2, 3, 5, 998}) EXPECT_EQ(curve.Steps[static_cast<std::size_t>(i)], (CurveStep{-1, -0.001, -0.001})) << i;
-    EXPECT_EQ(curve.Steps[4], (CurveStep{3, 0.001 * 2010, 0.001 * -20}));
-}
-
-TEST_F(ConfigurationFile, ThreeStepsSavedOverTenLeaveOnlyThree) {
-    QByteArray ten = "[Curve]\n";
-    for (int n = 1; n <= 10; ++n) ten += QStringLiteral("Duration%1=5\nVolt%1=1000\nAmpe%1=100\n").arg(n, 3, 10, QChar('0')).toUtf8();
-    ten += "[After]\nK=1\n";
-    WriteRaw(ten);
-    IniFile ini(Path());
-    WriteCurveSection(ini, {{1, 2.01, 0.5}, {0, 0, 0}, {-3, -1.0005, 1e12}});
-    ASSERT_TRUE(ini.Save());
-    EXPECT_EQ(ReadRaw(),
-              "[After]\nK=1\n\n[Curve]\n"
-              "Duration001=1\nVolt001=2009\nAmpe001=500\n"
-              "Duration002=0\nVolt002=0\nAmpe002=0\n"
-              "Duration003=-3\nVolt003=-1000\nAmpe003=2147483647\n");
-
-    IniFile again(Path());
-    WriteCurveSection(again, {});
-    EXPECT_FALSE(again.SectionExists("Curve"));
 }
 
 TEST(ConfigurationFont, TheLastInstalledCandidateWins) {
