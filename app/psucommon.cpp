@@ -145,15 +145,6 @@ std::int64_t ChartHistoryBuffer::SampleCount() const {
     return count_;
 }
 
-std::vector<TChartSample> ChartHistoryBuffer::Newest(std::size_t n) const {
-    std::lock_guard<std::mutex> g(lock_);
-    n = std::min(n, ring_.size());
-    std::vector<TChartSample> out;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) out.push_back(ring_[(head_ + i) % ring_.size()]);
-    return out;
-}
-
 TChartSample ChartHistoryBuffer::At(int index) const {
     std::lock_guard<std::mutex> g(lock_);
     if (index < 0 || index >= static_cast<int>(ring_.size())) return {};

@@ -260,8 +260,15 @@ public:
     void Append(const TChartSample& s);
     void Clear();
     std::int64_t SampleCount() const;
-    // Copies up to n samples, newest first, into out.
-    std::vector<TChartSample> Newest(std::size_t n) const;
+    // Calls read(sampleCount, record) under the lock; record(i) is the sample
+    // at index i (0 = newest, i < ChartHistorySize). For readers that copy
+    // what they need without holding up the appends for longer.
+    template <class Read>
+    void ReadLocked(Read&& read) const {
+        std::lock_guard<std::mutex> g(lock_);
+        const auto record = [this](std::size_t i) -> const TChartSample& { return ring_[(head_ + i) % ring_.size()]; };
+        read(count_, record);
+    }
     TChartSample At(int index) const;  // 0 = newest
     std::mutex& Lock() const { return lock_; }
 

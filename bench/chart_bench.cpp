@@ -1,0 +1,98 @@
+// build/bench/chart_bench [paints]: the chart painter on a full history (8193
+// samples, five channels shown, cursor drawn) at the narrow designed size and
+// at 1920 x 1000. Prints the median and 99th percentile paint time, and the
+// heap allocations per paint in the steady state (label texts; the history
+// copy and the point list are reused).
+#include "app/psucommon.h"
+#include "chart/chartpainter.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<long long> gAllocations{0};
+std::atomic<long long> gBytes{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    ++gAllocations;
+    gBytes += static_cast<long long>(n);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void FillHistory(ChartHistoryBuffer& h) {
+    for (int i = 0; i < ChartHistorySize; ++i) {
+        TChartSample s;
+        s.Time = 46000.5 + i * 0.01 / 86400;
+        s.Voltage = 12 + std::sin(i * 0.01);
+        s.Current = 1 + 0.5 * std::cos(i * 0.013);
+        s.Power = s.Voltage * s.Current;
+        s.Resistance = s.Voltage / s.Current;
+        s.Dmm = 0.001 * (i % 500);
+        h.Append(s);
+    }
+}
+
+void Run(int width, int height, int paints, const ChartHistoryBuffer& history) {
+    chart::ChartPainter painter;
+    chart::ChartStyle style;
+    style.colours = {Qt::blue, Qt::red, Qt::magenta, QColor(255, 128, 0), Qt::darkCyan};
+    style.spanLabel = Qt::darkGreen;
+    style.background = QColor(240, 240, 240);
+    style.font = QFont(QStringLiteral("DejaVu Sans Mono"));
+    chart::ChartInput in;
+    in.hasDmm = true;
+    in.dmmUnit = "VDC";
+    in.cursorX = width / 2;
+    QImage image(width, height, QImage::Format_RGB32);
+
+    for (int i = 0; i < 20; ++i) painter.Paint(image, history, in, style);  // warm-up
+    std::vector<double> ms;
+    ms.reserve(static_cast<std::size_t>(paints));
+    const long long allocationsBefore = gAllocations, bytesBefore = gBytes;
+    for (int i = 0; i < paints; ++i) {
+        in.cursorX = (width / 2 + i) % width;
+        const auto start = Clock::now();
+        painter.Paint(image, history, in, style);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    const double allocations = static_cast<double>(gAllocations - allocationsBefore) / paints;
+    const double bytes = static_cast<double>(gBytes - bytesBefore) / paints;
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    std::printf("%4d x %4d: median %6.2f ms  p99 %6.2f ms  (%d paints; %.0f allocations, %.0f bytes per paint)\n",
+                width, height, median, p99, paints, allocations, bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int paints = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    QGuiApplication app(argc, argv);
+    ChartHistoryBuffer history;
+    FillHistory(history);
+    Run(426, 355, paints, history);   // the chart window's designed picture
+    Run(486, 204, paints, history);   // its room in the narrow layout
+    Run(1920, 1000, paints, history);
+    return 0;
+}
