@@ -42,11 +42,6 @@ void SetPublishedDmmFunction(std::int32_t f) {
     Published().DmmFunction = f;
 }
 
-void SetPublishedProgramRuntime(std::int32_t seconds) {
-    std::lock_guard<std::mutex> g(ThreadLock());
-    Published().ProgramRuntime = seconds;
-}
-
 // ---------------------------------------------------------------- mailbox
 void CommandMailbox::Put(int code, const std::string& text, bool isSetpoint) {
     std::lock_guard<std::mutex> g(lock_);
@@ -111,11 +106,6 @@ std::vector<std::string> LogLineQueue::TakeAll() {
     std::vector<std::string> out;
     out.swap(lines_);
     return out;
-}
-
-bool LogLineQueue::Empty() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return lines_.empty();
 }
 
 LogLineQueue& LogBuffer() {

@@ -117,7 +117,7 @@ struct TMeasurementRecord {
 void SetRecordUnit(TMeasurementRecord& record, const std::string& unit);
 
 // ---------------------------------------------------------------- the lock
-// Guards the command hand-over and the publishing of readings.
+// Guards the publishing of readings.
 std::mutex& ThreadLock();
 
 // Readings of one poll, published together and read as one copy.
@@ -144,7 +144,6 @@ void PublishReadingSnapshot(const PublishedReadings& r);
 PublishedReadings ReadingSnapshot();
 // GUI side: the GUI also writes the function index and the run time.
 void SetPublishedDmmFunction(std::int32_t f);
-void SetPublishedProgramRuntime(std::int32_t seconds);
 
 // ---------------------------------------------------------------- mailbox
 // Commands from the GUI to the communication thread. A small FIFO, so that a
@@ -187,7 +186,6 @@ class LogLineQueue {
 public:
     void Push(std::string line);
     std::vector<std::string> TakeAll();
-    bool Empty() const;
 
 private:
     mutable std::mutex lock_;
@@ -270,7 +268,6 @@ public:
         read(count_, record);
     }
     TChartSample At(int index) const;  // 0 = newest
-    std::mutex& Lock() const { return lock_; }
 
 private:
     mutable std::mutex lock_;
@@ -316,6 +313,8 @@ inline SharedText MainCaptionText;
 inline const std::string IniFileName = "Quelva-PSU.ini";
 inline std::atomic<std::int32_t> PollInterval{80};
 inline std::atomic<std::int32_t> IdleSleep{10};
+// Shortest time between two fmMeasurement posts (the heavier display update).
+inline std::atomic<std::int32_t> MeasurementInterval{190};
 inline std::atomic<double> FilterAlpha{0.03};
 inline std::atomic<double> FilterBeta{0.97};
 inline std::atomic<bool> CurrentFilter{false};

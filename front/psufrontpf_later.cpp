@@ -5,7 +5,6 @@
 #include "front/psufrontpf.h"
 
 #include "app/psucommon.h"
-#include "recorder/qvsavethu.h"
 
 #include "ui_TPsuFrontpF.h"
 
@@ -33,9 +32,7 @@ void TPsuFrontpF::RecordMeasurement(std::uint32_t, const std::string&, double, d
 void TPsuFrontpF::ShowAboutBox() {}
 void TPsuFrontpF::RefreshChart() {}
 
-// Hands the buffered measurements to the recorder; 1 = handed over.
-int TPsuFrontpF::SaveMeasurementsToFile() {
-    SaveMeasurements();
-    return 1;
-}
+// Nothing is recorded yet, so nothing is saved: -2 with recording off, else
+// -4 (fewer than three records in the buffer).
+int TPsuFrontpF::SaveMeasurementsToFile() { return SaveMeasEvery < 0 ? -2 : -4; }
 

@@ -408,7 +408,7 @@ bool LinkSession::Poll() {
     previousPoll_ = now;
     if (nextMeasurement_ < now) {
         PostFront(fmMeasurement, static_cast<winmsg::Param>(elapsed));
-        nextMeasurement_ = now + 190;
+        nextMeasurement_ = now + MeasurementInterval.load();
     }
     return true;
 }
@@ -427,7 +427,6 @@ void LinkSession::NormalEnd() {
 
 TClntTcpTh::TClntTcpTh(std::string device, PortFactory factory)
     : statusText_(std::move(device)), factory_(std::move(factory)) {
-    ThreadLock();  // lives until the process ends
     RegisterBell();
 }
 

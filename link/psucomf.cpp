@@ -203,7 +203,7 @@ void Tpsucomf::ConnectAction() {
     ui->connectb->setEnabled(false);
     ui->disconnectb->setEnabled(true);
     ui->sendb->setEnabled(true);
-    thread_ = std::make_unique<TClntTcpTh>(device, portFactory_);
+    thread_ = std::make_unique<TClntTcpTh>(device);
     thread_->Start();
     winmsg::PostMessage(FrontHandle, FrontMessage, fmConnected, 2);
 }

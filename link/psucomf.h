@@ -2,7 +2,6 @@
 // The communication window: connects and disconnects, keeps the time-stamped
 // log, sends the operator's commands and holds the measurement settings.
 
-#include "platform/iserialport.h"
 #include "platform/winmsg.h"
 
 #include <QMainWindow>
@@ -10,7 +9,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +21,6 @@ class TClntTcpTh;
 class Tpsucomf : public QMainWindow, public winmsg::MessageTarget {
     Q_OBJECT
 public:
-    using PortFactory = std::function<std::unique_ptr<ISerialPort>()>;
-
     explicit Tpsucomf(QWidget* parent = nullptr);
     ~Tpsucomf() override;
 
@@ -44,8 +40,6 @@ public:
     // ends; no connection starts afterwards.
     bool ShutdownLink(int timeoutMs);
 
-    // How the next connections open their port; empty = the real serial port.
-    void SetPortFactory(PortFactory factory) { portFactory_ = std::move(factory); }
     bool HasLinkThread() const { return thread_ != nullptr; }
     // Threads asked to stop that have not been reaped yet.
     int EndingLinkThreads() const { return static_cast<int>(ending_.size()); }
@@ -83,7 +77,6 @@ private:
 
     std::unique_ptr<TClntTcpTh> thread_;
     std::vector<std::unique_ptr<TClntTcpTh>> ending_;
-    PortFactory portFactory_;
     QTimer reapTimer_;
     std::string lastSetpointText_;
     bool connecting_ = false;

@@ -44,7 +44,6 @@ public:
 
     int LastError() const { return lastError_; }
     std::int64_t ReceivedChars() const { return receivedChars_; }
-    int ErrorRun() const { return errorRun_; }
     bool Failed() const { return failed_; }
 
     // The port misbehaved in a way the error codes do not tell.

@@ -69,6 +69,8 @@ protected:
         OutputOn = false;
         OutputRequest = false;
         SaveMeasEvery = -1;  // no measurement files from a test
+        PollInterval = 80;
+        MeasurementInterval = 190;
         SetPromptHandler([](const PromptRequest&) { return PromptAnswer::Yes; });
 
         front = new TPsuFrontpF;
@@ -224,6 +226,9 @@ TEST_F(FrontE2E, OutputSwitchModesReadoutsAndProtection) {
 }
 
 TEST_F(FrontE2E, SlowChangeSendsFiftySetpointsAndShiftEnterOne) {
+    // A ramp makes one step per shown measurement: showing them often keeps the 50 steps quick.
+    PollInterval = 5;
+    MeasurementInterval = 10;
     front->ui->animateMN->setChecked(true);
     Settle();
     sim->ClearReceivedLines();

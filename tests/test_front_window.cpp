@@ -280,7 +280,7 @@ TEST_F(FrontWindow, FrontMessageCodes) {
              EXPECT_FALSE(OutputOn);
              EXPECT_EQ(w->ui->Output->frameShadow(), QFrame::Sunken);
              EXPECT_EQ(LastShownStatus, 12345678);
-             EXPECT_EQ(w->ui->frontstb->currentMessage(), " Writing data to measurement file 1");
+             EXPECT_EQ(w->ui->frontstb->currentMessage(), " Writing data to measurement file -4");  // nothing recorded, nothing saved
              EXPECT_TRUE(prompts.empty());
          }},
         {"disconnected, error 2", fmDisconnected,
