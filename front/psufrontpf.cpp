@@ -18,7 +18,6 @@
 #include "recorder/qvsavethu.h"
 
 #include "ui_TPsuFrontpF.h"
-#include "ui_Tpsucomf.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -363,7 +362,7 @@ void TPsuFrontpF::commmnClick() {
 
 void TPsuFrontpF::connectmiClick() {
     winmsg::PostMessage(FrontHandle, FrontMessage, fmDecimalSeparator, 0);
-    if (!psucomf || psucomf->ui->hoste->text().isEmpty()) return;
+    if (!psucomf || psucomf->PortName().isEmpty()) return;
     if (ConnectionState == 1) {
         winmsg::SendMessage(CommHandle, CommMessage, cwDisconnect, 0);
     } else if (ConnectionState == 2) {

@@ -115,6 +115,8 @@ public:
     // ------------------------------------------------------------ display (psufrontpf_display.cpp)
     void ShowMeasurement(bool ShowReadouts, std::int32_t CommMs);
     void ShowDeviceInfo();
+    // The information page at start: the device to connect to, or the connection help when none is set.
+    void ShowStartInfo(const QString& device);
     // The output switch, its menu item and the shared OutputOn flag for an output on or off.
     void ShowOutputState(bool on);
 

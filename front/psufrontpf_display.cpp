@@ -2,6 +2,7 @@
 
 #include "front/psufrontpf.h"
 
+#include "app/cmdline.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
 #include "chart/ngraff.h"
@@ -11,7 +12,6 @@
 #include "link/psucomf.h"
 
 #include "ui_TPsuFrontpF.h"
-#include "ui_Tpsucomf.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -183,8 +183,8 @@ void TPsuFrontpF::ShowDeviceInfo() {
 
     displaylogic::DeviceInfo info;
     if (psucomf) {
-        info.port = psucomf->ui->hoste->text();
-        info.speed = psucomf->ui->porte->text();
+        info.port = psucomf->PortName();
+        info.speed = psucomf->Speed();
     }
     info.idn = Text(IdnReply.get());
     info.model = model;
@@ -217,7 +217,7 @@ void TPsuFrontpF::ShowDeviceInfo() {
     ui->DMMfiltMN->setVisible(hasDmm);
     ui->ThermistorCalcMN->setVisible(hasDmm);
     ui->CrearDMMStatMN->setVisible(hasDmm);
-    if (hasDmm && psucomf && psucomf->ui->RestoreDmmSetMN->isChecked())
+    if (hasDmm && psucomf && psucomf->RestoresDmmSettings())
         winmsg::PostMessage(FrontHandle, FrontMessage, fmRestoreDmmFunction, 0);
 
     if (!TitleOption.empty()) {
@@ -236,4 +236,16 @@ void TPsuFrontpF::ShowOutputState(bool on) {
     OutputOn = on;
     SetWidgetColour(ui->Output, on ? OutputTag : kDefaultColour);
     ui->Output->setFrameShadow(on ? QFrame::Raised : QFrame::Sunken);
+}
+
+void TPsuFrontpF::ShowStartInfo(const QString& device) {
+    if (!device.isEmpty()) {
+        ui->psuinfost->setPlainText(QStringLiteral("Connect to: ") + device);
+        return;
+    }
+    ui->psuinfost->setPlainText(QString::fromUtf8(ConnectHelp));
+    QPalette pal = ui->psuinfost->palette();
+    pal.setColor(QPalette::Text, ToQColor(DarkTheme ? 0x0080A0FF : 0x00000050));
+    ui->psuinfost->setPalette(pal);
+    ui->tabInfo->setCurrentWidget(ui->infisheet);
 }

@@ -410,3 +410,22 @@ void Tpsucomf::ArrangeCommTab() {
     memo.setHeight(std::max(40, h - kMemoBottomGap - memo.top()));
     ui->LogMemo->setGeometry(memo);
 }
+
+// ---------------------------------------------------------------- asked by other windows
+
+QString Tpsucomf::PortName() const { return ui->hoste->text(); }
+void Tpsucomf::SetPortName(const QString& device) { ui->hoste->setText(device); }
+QString Tpsucomf::Speed() const { return ui->porte->text(); }
+void Tpsucomf::SetSpeed(const QString& speed) { ui->porte->setText(speed); }
+bool Tpsucomf::RestoresDmmSettings() const { return ui->RestoreDmmSetMN->isChecked(); }
+void Tpsucomf::SetRestoresDmmSettings(bool on) { ui->RestoreDmmSetMN->setChecked(on); }
+bool Tpsucomf::RestartsProgramAtEnd() const { return ui->prgrestartmn->isChecked(); }
+void Tpsucomf::SetRestartsProgramAtEnd(bool on) { ui->prgrestartmn->setChecked(on); }
+bool Tpsucomf::ConnectsAutomatically() const { return ui->autoconnectmn->isChecked(); }
+void Tpsucomf::SetConnectsAutomatically(bool on) { ui->autoconnectmn->setChecked(on); }
+
+void Tpsucomf::SetLogFontFamily(const QString& family) {
+    QFont f = ui->LogMemo->font();
+    f.setFamily(family);
+    ui->LogMemo->setFont(f);
+}

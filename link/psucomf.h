@@ -44,14 +44,28 @@ public:
     // Threads asked to stop that have not been reaped yet.
     int EndingLinkThreads() const { return static_cast<int>(ending_.size()); }
 
-    // Other windows read and set these controls directly.
-    std::unique_ptr<Ui::Tpsucomf> ui;
+    // What the other windows and the configuration ask of this one.
+    QString PortName() const;  // the serial device
+    void SetPortName(const QString& device);
+    QString Speed() const;  // the speed as typed
+    void SetSpeed(const QString& speed);
+    bool RestoresDmmSettings() const;
+    void SetRestoresDmmSettings(bool on);
+    bool RestartsProgramAtEnd() const;
+    void SetRestartsProgramAtEnd(bool on);
+    bool ConnectsAutomatically() const;
+    void SetConnectsAutomatically(bool on);
+    void SetLogFontFamily(const QString& family);
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend struct WindowProbe;  // tests drive the widgets directly
+
+    std::unique_ptr<Ui::Tpsucomf> ui;
+
     void ConnectAction();
     void DisconnectAction();
     void SendAction();

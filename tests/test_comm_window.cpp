@@ -4,6 +4,7 @@
 #include "link/psucomf.h"
 #include "tools/psusim/simulator.h"
 
+#include "tests/windowprobe.h"
 #include "ui_Tpsucomf.h"
 
 #include <gtest/gtest.h>
@@ -91,11 +92,11 @@ protected:
         options.device.model = model;
         sim = std::make_unique<psusim::Simulator>(options);
         ASSERT_TRUE(sim->Start()) << sim->StartError();
-        window->ui->hoste->setText(QString::fromStdString(sim->SlavePath()));
-        window->ui->porte->setText(QStringLiteral("115200"));
+        UiOf(*window)->hoste->setText(QString::fromStdString(sim->SlavePath()));
+        UiOf(*window)->porte->setText(QStringLiteral("115200"));
     }
 
-    QString Log() const { return window->ui->LogMemo->toPlainText(); }
+    QString Log() const { return UiOf(*window)->LogMemo->toPlainText(); }
     int LogLines() const { return Log().isEmpty() ? 0 : static_cast<int>(Log().split(u'\n').size()); }
     int LogCount(const QString& text) const { return static_cast<int>(Log().count(text)); }
     bool SimSaw(const std::string& line) const { return Occurrences(sim->ReceivedTexts(), line) > 0; }
@@ -113,15 +114,15 @@ protected:
 
 TEST_F(CommWindowTest, ConnectRunsTheLinkAndIdentifiesTheSupply) {
     StartSimulator();
-    EXPECT_TRUE(window->ui->connectb->isEnabled());
-    EXPECT_FALSE(window->ui->disconnectb->isEnabled());
-    EXPECT_FALSE(window->ui->sendb->isEnabled());
+    EXPECT_TRUE(UiOf(*window)->connectb->isEnabled());
+    EXPECT_FALSE(UiOf(*window)->disconnectb->isEnabled());
+    EXPECT_FALSE(UiOf(*window)->sendb->isEnabled());
 
     ConnectAndWaitRunning();
     EXPECT_TRUE(SimSaw("*IDN?"));
-    EXPECT_FALSE(window->ui->connectb->isEnabled());
-    EXPECT_TRUE(window->ui->disconnectb->isEnabled());
-    EXPECT_TRUE(window->ui->sendb->isEnabled());
+    EXPECT_FALSE(UiOf(*window)->connectb->isEnabled());
+    EXPECT_TRUE(UiOf(*window)->disconnectb->isEnabled());
+    EXPECT_TRUE(UiOf(*window)->sendb->isEnabled());
     EXPECT_TRUE(window->HasLinkThread());
     EXPECT_EQ(SerialSpeed.load(), 115200);
     EXPECT_EQ(RecvTimeout.load(), 1000);
@@ -137,8 +138,8 @@ TEST_F(CommWindowTest, SendQueriesTheSupplyAndLogsTheReply) {
     const QString idn = QString::fromStdString(IdnReply.get());
     ASSERT_FALSE(idn.isEmpty());
 
-    window->ui->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
-    window->ui->sendb->click();
+    UiOf(*window)->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
+    UiOf(*window)->sendb->click();
     EXPECT_TRUE(Log().contains(QStringLiteral(" SEND> *IDN?")));
     EXPECT_TRUE(WaitUntil([&] { return Log().contains(QStringLiteral("0\t") + idn); })) << Log().toStdString();
     EXPECT_EQ(Occurrences(sim->ReceivedTexts(), "*IDN?"), 2);
@@ -146,9 +147,9 @@ TEST_F(CommWindowTest, SendQueriesTheSupplyAndLogsTheReply) {
 
 TEST_F(CommWindowTest, CommandsQueuedBeforeConnectingAreNeverSent) {
     StartSimulator();
-    window->ui->ScpiCmdCB->setEditText(QStringLiteral("SYST:ERR?"));
-    PressEnter(window->ui->ScpiCmdCB->lineEdit());  // Enter works with Send disabled
-    EXPECT_FALSE(window->ui->sendb->isEnabled());
+    UiOf(*window)->ScpiCmdCB->setEditText(QStringLiteral("SYST:ERR?"));
+    PressEnter(UiOf(*window)->ScpiCmdCB->lineEdit());  // Enter works with Send disabled
+    EXPECT_FALSE(UiOf(*window)->sendb->isEnabled());
     EXPECT_TRUE(Log().contains(QStringLiteral(" SEND> SYST:ERR?")));
 
     ConnectAndWaitRunning();
@@ -160,11 +161,11 @@ TEST_F(CommWindowTest, CommandsQueuedBeforeConnectingAreNeverSent) {
 TEST_F(CommWindowTest, DisconnectReturnsTheSupplyToLocalAndEndsTheThread) {
     StartSimulator();
     ConnectAndWaitRunning();
-    window->ui->disconnectb->click();
+    UiOf(*window)->disconnectb->click();
     EXPECT_FALSE(window->HasLinkThread());
-    EXPECT_TRUE(window->ui->connectb->isEnabled());
-    EXPECT_FALSE(window->ui->sendb->isEnabled());
-    EXPECT_TRUE(window->ui->disconnectb->isEnabled());
+    EXPECT_TRUE(UiOf(*window)->connectb->isEnabled());
+    EXPECT_FALSE(UiOf(*window)->sendb->isEnabled());
+    EXPECT_TRUE(UiOf(*window)->disconnectb->isEnabled());
     EXPECT_TRUE(WaitUntil([&] { return front.Count(fmDisconnected, 2) == 1; }));
 
     EXPECT_TRUE(WaitUntil([&] { return SimSaw("SYST:LOC"); }));
@@ -180,8 +181,8 @@ TEST_F(CommWindowTest, DisconnectReturnsTheSupplyToLocalAndEndsTheThread) {
 TEST_F(CommWindowTest, ReconnectingAtOnceRunsOneThreadAfterTheOther) {
     StartSimulator();
     ConnectAndWaitRunning();
-    window->ui->disconnectb->click();
-    window->ui->connectb->click();  // the first thread is still ending
+    UiOf(*window)->disconnectb->click();
+    UiOf(*window)->connectb->click();  // the first thread is still ending
     EXPECT_EQ(window->EndingLinkThreads(), 0);
     EXPECT_TRUE(window->HasLinkThread());
     ASSERT_TRUE(WaitUntil([&] { return LogCount(QStringLiteral("Running ...")) == 2 && Connected; }))
@@ -191,8 +192,8 @@ TEST_F(CommWindowTest, ReconnectingAtOnceRunsOneThreadAfterTheOther) {
     const auto loc = std::find(lines.begin(), lines.end(), "SYST:LOC");
     ASSERT_NE(loc, lines.end());
     EXPECT_EQ(std::count(loc, lines.end(), "*IDN?"), 1);  // the second connection came after it
-    EXPECT_FALSE(window->ui->connectb->isEnabled());
-    EXPECT_TRUE(window->ui->sendb->isEnabled());
+    EXPECT_FALSE(UiOf(*window)->connectb->isEnabled());
+    EXPECT_TRUE(UiOf(*window)->sendb->isEnabled());
 
     // The new connection keeps polling: nothing from the old one ended it.
     const int polls = sim->PollCount();
@@ -207,15 +208,15 @@ TEST_F(CommWindowTest, ConnectWaitsForASlowlyEndingThreadAndYieldsToADisconnect)
     sim->SetReplyDelay(400ms);
     const int polls = sim->PollCount();
     ASSERT_TRUE(WaitUntil([&] { return sim->PollCount() > polls; }));
-    window->ui->disconnectb->click();
+    UiOf(*window)->disconnectb->click();
     ASSERT_EQ(window->EndingLinkThreads(), 1);
 
     // The operator disconnects while the connect still waits: no new thread.
-    QTimer::singleShot(20, window.get(), [&] { window->ui->disconnectb->click(); });
-    window->ui->connectb->click();
+    QTimer::singleShot(20, window.get(), [&] { UiOf(*window)->disconnectb->click(); });
+    UiOf(*window)->connectb->click();
     EXPECT_EQ(window->EndingLinkThreads(), 0);
     EXPECT_FALSE(window->HasLinkThread());
-    EXPECT_TRUE(window->ui->connectb->isEnabled());
+    EXPECT_TRUE(UiOf(*window)->connectb->isEnabled());
     EXPECT_EQ(Occurrences(sim->ReceivedTexts(), "*IDN?"), 1);
 
     // Without the interruption the connect goes ahead once the old thread is gone.
@@ -254,8 +255,8 @@ TEST_F(CommWindowTest, SetpointsGoOutOnlyWhileConnectedAndResendRepeatsOnlyThem)
     EXPECT_TRUE(Log().contains(QStringLiteral(" SEND> volt 12.000;curr 1.500;output 1")));
     ASSERT_TRUE(WaitUntil([&] { return SimSaw(setpoints); }));
 
-    window->ui->ScpiCmdCB->setEditText(QStringLiteral("OUTPUT 0"));
-    window->ui->sendb->click();
+    UiOf(*window)->ScpiCmdCB->setEditText(QStringLiteral("OUTPUT 0"));
+    UiOf(*window)->sendb->click();
     ASSERT_TRUE(WaitUntil([&] { return SimSaw("OUTPUT 0"); }));
     winmsg::PostMessage(CommHandle, CommMessage, cwResend, 0);
     ASSERT_TRUE(WaitUntil([&] { return Occurrences(sim->ReceivedTexts(), setpoints) == 2; }));
@@ -267,8 +268,8 @@ TEST_F(CommWindowTest, SetpointsGoOutOnlyWhileConnectedAndResendRepeatsOnlyThem)
 TEST_F(CommWindowTest, ManualMeasurementAsksTheFrontForOneDelayedPoll) {
     StartSimulator();
     ConnectAndWaitRunning();
-    window->ui->measautomn->trigger();
-    EXPECT_FALSE(window->ui->measautomn->isChecked());
+    UiOf(*window)->measautomn->trigger();
+    EXPECT_FALSE(UiOf(*window)->measautomn->isChecked());
     EXPECT_TRUE(ManualMeasure);
     winmsg::SendMessage(CommHandle, CommMessage, cwApplySetpoints, 0);
     EXPECT_TRUE(WaitUntil([&] { return front.Count(fmDelayedSingleMeasure, 1) == 1; }));
@@ -281,21 +282,21 @@ TEST_F(CommWindowTest, ManualMeasurementAsksTheFrontForOneDelayedPoll) {
     winmsg::SendMessage(CommHandle, CommMessage, cwSingleMeasure, 0);
     EXPECT_TRUE(WaitUntil([&] { return sim->PollCount() == polls + 1; }));
 
-    window->ui->measautomn->trigger();
+    UiOf(*window)->measautomn->trigger();
     EXPECT_FALSE(ManualMeasure);
     EXPECT_TRUE(WaitUntil([&] { return sim->PollCount() >= polls + 4; }));
 }
 
 TEST_F(CommWindowTest, SpeedThatIsNoNumberFailsTheConnectionWithALogLine) {
     StartSimulator();
-    window->ui->porte->setText(QStringLiteral("abc"));
-    window->ui->connectb->click();
+    UiOf(*window)->porte->setText(QStringLiteral("abc"));
+    UiOf(*window)->connectb->click();
     EXPECT_EQ(SerialSpeed.load(), 8462);
     EXPECT_FALSE(window->HasLinkThread());
     EXPECT_TRUE(Log().contains(QStringLiteral("8462 baud"))) << Log().toStdString();
     EXPECT_EQ(LastSerialError.load(), 9993);
-    EXPECT_TRUE(window->ui->connectb->isEnabled());
-    EXPECT_FALSE(window->ui->sendb->isEnabled());
+    EXPECT_TRUE(UiOf(*window)->connectb->isEnabled());
+    EXPECT_FALSE(UiOf(*window)->sendb->isEnabled());
     EXPECT_TRUE(WaitUntil([&] { return front.Count(fmDisconnected, 2) == 1; }));
     EXPECT_EQ(front.Count(fmConnected, 2), 0);
     EXPECT_TRUE(sim->ReceivedTexts().empty());
@@ -319,12 +320,12 @@ TEST_F(CommWindowTest, LogKeepsItsBoundAlsoForEntriesOfSeveralLines) {
     EXPECT_EQ(lines[699], QStringLiteral("b"));
     EXPECT_EQ(lines[700], QStringLiteral("<b>c</b>"));  // plain text, never markup
 
-    window->ui->clearlogmn->trigger();
+    UiOf(*window)->clearlogmn->trigger();
     EXPECT_EQ(LogLines(), 0);
     window->AddLog(QStringLiteral("again"));
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
-    QApplication::sendEvent(window->ui->LogMemo->viewport(), &dbl);
+    QApplication::sendEvent(UiOf(*window)->LogMemo->viewport(), &dbl);
     EXPECT_EQ(LogLines(), 0);
 }
 
@@ -351,7 +352,7 @@ TEST_F(CommWindowTest, SettingsEditsParseAndEchoOnEnter) {
         QString typed;
         QString shown;
     };
-    auto& ui = *window->ui;
+    auto& ui = *UiOf(*window);
     const Case intervals[] = {
         {ui.saveveryed, "1h", "1h 0m"},       {ui.saveveryed, "10", "0m 10s"}, {ui.saveveryed, "5-3", "Disabled"},
         {ui.saveveryed, "abc", "0s"},         {ui.AddGraphDelay, "100 ms", "100 ms"},
@@ -412,21 +413,21 @@ TEST_F(CommWindowTest, ShowRefreshesTheSettingsAndClosingOnlyHides) {
     GraphAddEvery = 40;
     DmmZeroOffset = 0.5;
     HasDmm = false;
-    window->ui->compc->setCurrentWidget(window->ui->SetTS);
+    UiOf(*window)->compc->setCurrentWidget(UiOf(*window)->SetTS);
     window->show();
-    EXPECT_EQ(window->ui->saveveryed->text(), QStringLiteral("0m 10s"));
-    EXPECT_EQ(window->ui->AddGraphDelay->text(), QStringLiteral("40 ms"));
-    EXPECT_EQ(window->ui->compc->currentWidget(), window->ui->commTS);
-    EXPECT_TRUE(window->ui->DmmZeroLE->isHidden());
-    EXPECT_TRUE(WaitUntil([&] { return window->ui->DmmZeroLE->text() == QStringLiteral("0.5"); }));
+    EXPECT_EQ(UiOf(*window)->saveveryed->text(), QStringLiteral("0m 10s"));
+    EXPECT_EQ(UiOf(*window)->AddGraphDelay->text(), QStringLiteral("40 ms"));
+    EXPECT_EQ(UiOf(*window)->compc->currentWidget(), UiOf(*window)->commTS);
+    EXPECT_TRUE(UiOf(*window)->DmmZeroLE->isHidden());
+    EXPECT_TRUE(WaitUntil([&] { return UiOf(*window)->DmmZeroLE->text() == QStringLiteral("0.5"); }));
 
     window->close();
     EXPECT_FALSE(window->isVisible());
     SaveMeasEvery = -1;
     HasDmm = true;
     window->show();
-    EXPECT_EQ(window->ui->saveveryed->text(), QStringLiteral("Disabled"));
-    EXPECT_FALSE(window->ui->DmmZeroLE->isHidden());
+    EXPECT_EQ(UiOf(*window)->saveveryed->text(), QStringLiteral("Disabled"));
+    EXPECT_FALSE(UiOf(*window)->DmmZeroLE->isHidden());
     window->hide();
 }
 
@@ -436,10 +437,10 @@ TEST_F(CommWindowTest, MessagesWithoutAConnection) {
     winmsg::SendMessage(CommHandle, CommMessage, cwResetRuntime, 0);
     EXPECT_EQ(ThreadRuntime.load(), 0);
 
-    window->ui->logingmi->trigger();
-    EXPECT_TRUE(window->ui->logingmi->isChecked());
+    UiOf(*window)->logingmi->trigger();
+    EXPECT_TRUE(UiOf(*window)->logingmi->isChecked());
     winmsg::SendMessage(CommHandle, CommMessage, cwDetailedLogOff, 0);
-    EXPECT_FALSE(window->ui->logingmi->isChecked());
+    EXPECT_FALSE(UiOf(*window)->logingmi->isChecked());
 
     Mailbox().Clear();
     winmsg::SendMessage(CommHandle, CommMessage, cwStatisticsCleared, 0);
@@ -456,7 +457,7 @@ TEST_F(CommWindowTest, MessagesWithoutAConnection) {
 
     int saved = 0;
     SaveConfigurationHook = [&] { ++saved; };
-    window->ui->saveccfgmn->trigger();
+    UiOf(*window)->saveccfgmn->trigger();
     SaveConfigurationHook = nullptr;
     EXPECT_EQ(saved, 1);
 }
@@ -465,14 +466,14 @@ TEST_F(CommWindowTest, DisconnectWithTitleOptionRenamesTheMainWindow) {
     std::string caption;
     SetMainCaptionHook = [&](const std::string& c) { caption = c; };
     TitleOption = "Lab";
-    window->ui->disconnectb->setEnabled(true);
-    window->ui->disconnectb->click();
+    UiOf(*window)->disconnectb->setEnabled(true);
+    UiOf(*window)->disconnectb->click();
     EXPECT_EQ(ApplicationTitle, "Lab Disconnected");
     EXPECT_EQ(caption, "Lab Disconnected");
 
     TitleOption.clear();
     caption.clear();
-    window->ui->disconnectb->click();
+    UiOf(*window)->disconnectb->click();
     EXPECT_EQ(ApplicationTitle, "Quelva power supply controller");
     EXPECT_TRUE(caption.empty());
     SetMainCaptionHook = nullptr;

@@ -9,6 +9,7 @@
 #include "tools/psusim/simulator.h"
 
 #include "ui_TPsuFrontpF.h"
+#include "tests/windowprobe.h"
 #include "ui_Tpsucomf.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,8 @@ TEST(FrontClose, ConnectItemThenCloseStopsTheLink) {
     auto front = std::make_unique<TPsuFrontpF>();
     auto comm = std::make_unique<Tpsucomf>();
     psucomf = comm.get();
-    comm->ui->hoste->setText(QString::fromStdString(sim.SlavePath()));
-    comm->ui->porte->setText(QStringLiteral("115200"));
+    UiOf(*comm)->hoste->setText(QString::fromStdString(sim.SlavePath()));
+    UiOf(*comm)->porte->setText(QStringLiteral("115200"));
     front->show();
 
     front->connectmiClick();

@@ -10,6 +10,7 @@
 #include "tools/psusim/simulator.h"
 
 #include "ui_TPsuFrontpF.h"
+#include "tests/windowprobe.h"
 #include "ui_Tpsucomf.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +87,8 @@ protected:
         options.device.loadOhms = 10.0;
         sim = std::make_unique<psusim::Simulator>(options);
         ASSERT_TRUE(sim->Start()) << sim->StartError();
-        comm->ui->hoste->setText(QString::fromStdString(sim->SlavePath()));
-        comm->ui->porte->setText(QStringLiteral("115200"));
+        UiOf(*comm)->hoste->setText(QString::fromStdString(sim->SlavePath()));
+        UiOf(*comm)->porte->setText(QStringLiteral("115200"));
 
         front->connectmiClick();
         ASSERT_TRUE(WaitUntil([&] {

@@ -11,9 +11,6 @@
 #include "link/psucomf.h"
 #include "platform/guicall.h"
 
-#include "ui_TPsuFrontpF.h"
-#include "ui_Tpsucomf.h"
-
 #include <QApplication>
 
 #include <clocale>
@@ -47,8 +44,8 @@ int main(int argc, char** argv) {
 
     if (auto left = cmd.IntOptionValue('l', "left")) PsuFrontpF->move(*left, PsuFrontpF->y());
     if (auto top = cmd.IntOptionValue('u', "upper")) PsuFrontpF->move(PsuFrontpF->x(), *top);
-    if (auto device = cmd.OptionValue('a', "address")) psucomf->ui->hoste->setText(QString::fromStdString(*device));
-    if (auto speed = cmd.OptionValue('p', "port")) psucomf->ui->porte->setText(QString::fromStdString(*speed));
+    if (auto device = cmd.OptionValue('a', "address")) psucomf->SetPortName(QString::fromStdString(*device));
+    if (auto speed = cmd.OptionValue('p', "port")) psucomf->SetSpeed(QString::fromStdString(*speed));
     if (auto title = cmd.OptionValue('t', "title")) {
         TitleOption = *title;
         psucomf->setWindowTitle(psucomf->windowTitle() + " - " + QString::fromStdString(*title));
@@ -59,7 +56,7 @@ int main(int argc, char** argv) {
             winmsg::PostMessage(CommHandle, CommMessage, cwDetailedLogOff, 0);
             Delay(10);
             winmsg::PostMessage(CommHandle, CommMessage, cwConnect, 0);
-        } else if (psucomf->ui->autoconnectmn->isChecked() && !ShiftDown) {
+        } else if (psucomf->ConnectsAutomatically() && !ShiftDown) {
             Delay(10);
             winmsg::PostMessage(CommHandle, CommMessage, cwDetailedLogOff, 0);
             Delay(10);
@@ -67,16 +64,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!psucomf->ui->hoste->text().isEmpty()) {
-        PsuFrontpF->ui->psuinfost->setPlainText("Connect to: " + psucomf->ui->hoste->text());
-    } else {
-        PsuFrontpF->ui->psuinfost->setPlainText(ConnectHelp);
-        QPalette pal = PsuFrontpF->ui->psuinfost->palette();
-        pal.setColor(QPalette::Text, ToQColor(DarkTheme ? 0x0080A0FF : 0x00000050));
-        PsuFrontpF->ui->psuinfost->setPalette(pal);
-        PsuFrontpF->ui->tabInfo->setCurrentWidget(PsuFrontpF->ui->infisheet);
-        psucomf->ui->hoste->setText("/dev/ttyUSB0");
-    }
+    PsuFrontpF->ShowStartInfo(psucomf->PortName());
+    if (psucomf->PortName().isEmpty()) psucomf->SetPortName(QStringLiteral("/dev/ttyUSB0"));
 
     TWDravikMsg* hidden = CreateHiddenMessageWindow();
 
