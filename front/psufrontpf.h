@@ -39,9 +39,12 @@ public:
     // Loading the configuration file is not built yet; does nothing.
     void LoadConfiguration();
 
-    std::unique_ptr<Ui::TPsuFrontpF> ui;
-
     static constexpr std::int32_t kForceRedraw = 12345678;
+
+private:
+    friend struct WindowProbe;  // tests drive the widgets directly
+
+    std::unique_ptr<Ui::TPsuFrontpF> ui;
 
     // ------------------------------------------------------------ window state
     int ConnectionState = 2;            // connectmi's tag: 1 connected, 2 not connected
@@ -72,6 +75,16 @@ public:
 
     QTimer* HlavnyCasovac = nullptr;  // main timer, 100 ms, enabled by fmEnableTimer
 
+    QString CaptionText;
+    int voltWheelPending_ = 0;  // wheel movement short of a whole notch
+    int ampWheelPending_ = 0;
+
+    // Parts of the front message dispatcher.
+    void OnConnected();
+    void OnDisconnected();
+    void OnDmmZeroChanged();
+
+public:
     // ------------------------------------------------------------ life cycle
     void FormShow();
     // True when the close may go ahead (asks while connected, then disconnects).
@@ -101,7 +114,6 @@ public:
     // caption comes back when the item is unticked.
     void SetCaption(const QString& caption);
     void ShowApplicationTitle();
-    QString CaptionText;
     void psuinfostDblClick();
     void FormKeyDown(Qt::KeyboardModifiers mods);
     void FormKeyUp(Qt::KeyboardModifiers mods);
@@ -134,8 +146,6 @@ public:
     void voltedMouseWheelDown();
     void ampedMouseWheelUp();
     void ampedMouseWheelDown();
-    int voltWheelPending_ = 0;  // wheel movement short of a whole notch
-    int ampWheelPending_ = 0;
     void nastvoltExecute();
     void nastprudExecute();
     void animateMNClick();

@@ -17,57 +17,55 @@
 
 #include <clocale>
 
-namespace {
-
-void OnConnected(TPsuFrontpF& w) {
-    Ui::TPsuFrontpF& ui = *w.ui;
-    ui.connectmi->setText(QStringLiteral("&Disconnect !"));
-    w.ConnectionState = 1;
-    ui.contrlm->setEnabled(true);
-    ui.contrlm->menuAction()->setEnabled(true);
-    ui.timerinfMN->setText(QStringLiteral("Connected"));
-    ui.statuslabel->setText(QStringLiteral("Please wait..."));
-    LastShownStatus = TPsuFrontpF::kForceRedraw;
+void TPsuFrontpF::OnConnected() {
+    ui->connectmi->setText(QStringLiteral("&Disconnect !"));
+    ConnectionState = 1;
+    ui->contrlm->setEnabled(true);
+    ui->contrlm->menuAction()->setEnabled(true);
+    ui->timerinfMN->setText(QStringLiteral("Connected"));
+    ui->statuslabel->setText(QStringLiteral("Please wait..."));
+    LastShownStatus = kForceRedraw;
 }
 
-void OnDisconnected(TPsuFrontpF& w) {
-    Ui::TPsuFrontpF& ui = *w.ui;
-    ui.connectmi->setText(QStringLiteral("&Connect !"));
-    w.ConnectionState = 2;
-    ui.contrlm->setEnabled(false);
-    ui.contrlm->menuAction()->setEnabled(false);
+void TPsuFrontpF::OnDisconnected() {
+    ui->connectmi->setText(QStringLiteral("&Connect !"));
+    ConnectionState = 2;
+    ui->contrlm->setEnabled(false);
+    ui->contrlm->menuAction()->setEnabled(false);
     const QString errorText = QString::fromStdString(LastSerialErrorText.get());
-    ui.timerinfMN->setToolTip(errorText);
-    ui.timerinfMN->setStatusTip(errorText);
+    ui->timerinfMN->setToolTip(errorText);
+    ui->timerinfMN->setStatusTip(errorText);
     const std::int32_t error = LastSerialError;
     if (error == 0) {
-        ui.timerinfMN->setText(QStringLiteral("Not Connected"));
+        ui->timerinfMN->setText(QStringLiteral("Not Connected"));
     } else {
-        ui.timerinfMN->setText(QStringLiteral("Error: ") + QString::number(error));
+        ui->timerinfMN->setText(QStringLiteral("Error: ") + QString::number(error));
         if (error == 13) {
-            ui.psuinfost->setPlainText(QString::fromUtf8(ConnectHelp));
-            ui.tabInfo->setCurrentWidget(ui.infisheet);
+            ui->psuinfost->setPlainText(QString::fromUtf8(ConnectHelp));
+            ui->tabInfo->setCurrentWidget(ui->infisheet);
             PromptRequest box;
             box.icon = PromptIcon::Error;
             box.buttons = PromptButtons::Ok;
-            box.title = w.windowTitle().toStdString();
+            box.title = windowTitle().toStdString();
             box.text = "Serial port permissions error!\nPlease add user to the \"dialout\" group.\n\nSee more in Info tab.";
             AskOperator(box);
         }
     }
-    const int r = w.SaveMeasurementsToFile();
-    ui.frontstb->showMessage(QStringLiteral(" Writing data to measurement file ") + QString::number(r));
-    ui.statuslabel->setText(QString());
-    w.ShowOutputState(false);
-    LastShownStatus = TPsuFrontpF::kForceRedraw;
+    const int r = SaveMeasurementsToFile();
+    ui->frontstb->showMessage(QStringLiteral(" Writing data to measurement file ") + QString::number(r));
+    ui->statuslabel->setText(QString());
+    ShowOutputState(false);
+    LastShownStatus = kForceRedraw;
 }
 
-void OnDmmZeroChanged(TPsuFrontpF& w) {
-    w.dmmZeroTBTag = 1;
-    if (static_cast<float>(DmmZeroOffset.load()) != 0.0f) w.ui->dmmZeroTB->setChecked(true);
-    w.dmmZeroTBTag = 0;
-    w.ui->dmmXpBL->setVisible(DmmMathActive);
+void TPsuFrontpF::OnDmmZeroChanged() {
+    dmmZeroTBTag = 1;
+    if (static_cast<float>(DmmZeroOffset.load()) != 0.0f) ui->dmmZeroTB->setChecked(true);
+    dmmZeroTBTag = 0;
+    ui->dmmXpBL->setVisible(DmmMathActive);
 }
+
+namespace {
 
 // One step of a countdown: wait the step without blocking the window, then
 // post either the next step or the final message.
@@ -96,8 +94,8 @@ void TPsuFrontpF::HandleFrontMessage(winmsg::Param wParam, winmsg::Param lParam)
         if (ProgramRunning) UpdateProgramStep();
         if (Ramping) ApplySetpoints(true);
         break;
-    case fmConnected: OnConnected(*this); break;
-    case fmDisconnected: OnDisconnected(*this); break;
+    case fmConnected: OnConnected(); break;
+    case fmDisconnected: OnDisconnected(); break;
     case fmEnableTimer: HlavnyCasovac->start(); break;
     case fmShowChart:
         if (NgrafF) {
@@ -122,7 +120,7 @@ void TPsuFrontpF::HandleFrontMessage(winmsg::Param wParam, winmsg::Param lParam)
     case fmRestoreDmmFunction: RestoreDmmFunction(); break;
     case fmRestoreDmmRange: RestoreDmmRange(); break;
     case fmClearDmmStatistics: statLBDblClick(); break;
-    case fmDmmZeroChanged: OnDmmZeroChanged(*this); break;
+    case fmDmmZeroChanged: OnDmmZeroChanged(); break;
     case fmShowChartReadout: ui->frontstb->showMessage(QStringLiteral(" ") + QString::fromStdString(ChartReadout)); break;
     case fmChartPoint:
         if (frontlogic::ChartPointRefreshes(ui->autostop->isChecked(), PowerPeak.load())) RefreshChart();

@@ -42,10 +42,10 @@ TEST(FrontClose, ConnectItemThenCloseStopsTheLink) {
     front->show();
 
     front->connectmiClick();
-    ASSERT_TRUE(WaitUntil([&] { return front->ConnectionState == 1; }));
-    EXPECT_EQ(front->ui->timerinfMN->text(), "Connected");
-    EXPECT_EQ(front->ui->connectmi->text(), "&Disconnect !");
-    EXPECT_TRUE(front->ui->contrlm->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 1; }));
+    EXPECT_EQ(UiOf(*front)->timerinfMN->text(), "Connected");
+    EXPECT_EQ(UiOf(*front)->connectmi->text(), "&Disconnect !");
+    EXPECT_TRUE(UiOf(*front)->contrlm->isEnabled());
     EXPECT_TRUE(comm->HasLinkThread());
 
     EXPECT_TRUE(front->close());

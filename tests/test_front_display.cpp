@@ -5,6 +5,7 @@
 #include "front/psufrontpf.h"
 #include "tests/eventwait.h"
 
+#include "tests/windowprobe.h"
 #include "ui_TPsuFrontpF.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ protected:
     }
     static void Publish(const PublishedReadings& r) { PublishReadingSnapshot(r); }
 
-    Ui::TPsuFrontpF& ui() { return *window->ui; }
+    Ui::TPsuFrontpF& ui() { return *UiOf(*window); }
 
     CommRecorder comm;
     std::unique_ptr<TPsuFrontpF> window;
@@ -158,7 +159,7 @@ TEST_F(FrontDisplay, CurrentBarUsesTheRawCurrentWhenTheFilteredOneIsShown) {
     window->ShowMeasurement(true, 0);
     CurrentFilter = false;
     EXPECT_EQ(ui().stata->text(), QStringLiteral(" 1.000A"));
-    EXPECT_DOUBLE_EQ(window->CurrentUsed, 1);
+    EXPECT_DOUBLE_EQ(WindowProbe::CurrentUsed(*window), 1);
     EXPECT_EQ(ui().ampbarp->width(), 52);  // Trunc(2.5 / 10 × 207) + 1
     EXPECT_EQ(ui().ampbarp->x(), 215 - 52);
     EXPECT_EQ(ui().statp->text(), QStringLiteral("10.000W"));  // P from the filtered current
@@ -187,10 +188,10 @@ TEST_F(FrontDisplay, ReadingCountedOncePerPoll) {
     Publish(5, 1, stCV | stOutputOn);
     const std::uint64_t sequence = ReadingSnapshot().Sequence;
     window->ShowMeasurement(false, 0);  // fmReading
-    EXPECT_EQ(window->LastCountedSequence, sequence);
-    window->LastCountedSequence = 0;
+    EXPECT_EQ(WindowProbe::LastCountedSequence(*window), sequence);
+    WindowProbe::LastCountedSequence(*window) = 0;
     window->ShowMeasurement(true, 0);  // fmMeasurement of another poll
-    EXPECT_EQ(window->LastCountedSequence, sequence);
+    EXPECT_EQ(WindowProbe::LastCountedSequence(*window), sequence);
 }
 
 TEST_F(FrontDisplay, SmallerSupplyLowersSliderWithoutSending) {
@@ -295,19 +296,19 @@ TEST_F(FrontDisplay, OutputSwitchSendsTheRequestedState) {
 TEST_F(FrontDisplay, OutputSwitchPausesOrClearsStatisticsAndMeasuresOnceWhenManual) {
     ui().OnOutpuClearStatMN->setChecked(true);
     ClearStatRequest = false;
-    window->StatisticsPaused = 0;
+    WindowProbe::StatisticsPaused(*window) = 0;
 
     window->OutputMNClick();  // off -> on: counting resumes, cleared after the next reading
     EXPECT_TRUE(comm.requests.back().output);
     EXPECT_TRUE(ClearStatRequest);
-    EXPECT_EQ(window->StatisticsPaused, 0);
+    EXPECT_EQ(WindowProbe::StatisticsPaused(*window), 0);
     Publish(5, 1, stCV | stOutputOn);
     window->ShowMeasurement(false, 0);
     EXPECT_FALSE(ClearStatRequest);
 
     window->OutputMNClick();  // on -> off: paused, nothing to clear
     EXPECT_FALSE(comm.requests.back().output);
-    EXPECT_EQ(window->StatisticsPaused, 1);
+    EXPECT_EQ(WindowProbe::StatisticsPaused(*window), 1);
     EXPECT_FALSE(ClearStatRequest);
 
     // Without automatic polling, one single measurement follows the countdown.

@@ -140,14 +140,14 @@ protected:
     // The read-outs show what the simulator measures.
     bool ReadoutsMatchSimulator() {
         const psusim::OutputReading r = sim->Measure();
-        return front->ui->statv->text() == Readout(r.voltage, "V") &&
-               front->ui->stata->text() == Readout(r.current, "A") &&
-               front->ui->statp->text() == Readout(r.voltage * r.current, "W");
+        return UiOf(*front)->statv->text() == Readout(r.voltage, "V") &&
+               UiOf(*front)->stata->text() == Readout(r.current, "A") &&
+               UiOf(*front)->statp->text() == Readout(r.voltage * r.current, "W");
     }
 
     bool ShowsMode(int mode) {
-        const bool cv = !front->ui->vliml->isHidden();
-        const bool cc = !front->ui->aliml->isHidden();
+        const bool cv = !UiOf(*front)->vliml->isHidden();
+        const bool cc = !UiOf(*front)->aliml->isHidden();
         return mode == 1 ? (cv && !cc) : (cc && !cv);
     }
 
@@ -166,8 +166,8 @@ TEST_F(FrontE2E, IdentificationShowsModelMaximaAndInformation) {
     const psusim::DeviceState dev = sim->State();
     EXPECT_EQ(front->windowTitle(), QStringLiteral("Quelva Controller: SPM3103 2305117"));
     EXPECT_EQ(comm->windowTitle(), QStringLiteral("PSU Communication: SPM3103 2305117"));
-    EXPECT_EQ(front->ui->voltsb->maximum(), 302);
-    EXPECT_EQ(front->ui->ampssb->maximum(), 1002);
+    EXPECT_EQ(UiOf(*front)->voltsb->maximum(), 302);
+    EXPECT_EQ(UiOf(*front)->ampssb->maximum(), 1002);
 
     const QString expected =
         QStringLiteral("Port: ") + QString::fromStdString(sim->SlavePath()) + QStringLiteral(" @ 115200\n\n") +
@@ -177,8 +177,8 @@ TEST_F(FrontE2E, IdentificationShowsModelMaximaAndInformation) {
         QString::fromStdString(FormatFixed(dev.limitVoltage, 3, 9)) + QStringLiteral(" V\n") +
         QStringLiteral("Limit Curr.:  ") + QString::fromStdString(FormatFixed(dev.limitCurrent, 3, 9)) +
         QStringLiteral(" A");
-    EXPECT_EQ(front->ui->psuinfost->toPlainText(), expected);
-    EXPECT_EQ(front->ui->tabInfo->currentWidget(), front->ui->tabdmm);
+    EXPECT_EQ(UiOf(*front)->psuinfost->toPlainText(), expected);
+    EXPECT_EQ(UiOf(*front)->tabInfo->currentWidget(), UiOf(*front)->tabdmm);
 
     // Output off: the simulator measures nothing, and so do the read-outs.
     EXPECT_TRUE(WaitUntil([&] { return ReadoutsMatchSimulator(); }));
@@ -186,55 +186,55 @@ TEST_F(FrontE2E, IdentificationShowsModelMaximaAndInformation) {
 }
 
 TEST_F(FrontE2E, OutputSwitchModesReadoutsAndProtection) {
-    Enter(front->ui->volted, QStringLiteral("12"), true);
+    Enter(UiOf(*front)->volted, QStringLiteral("12"), true);
     ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 0.100;output 0"));
 
-    front->ui->OutputMN->trigger();
+    UiOf(*front)->OutputMN->trigger();
     ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 0.100;output 1"));
     EXPECT_TRUE(WaitUntil([&] { return sim->State().output; }));
 
     // 0.1 A into 10 ohm: constant current at 1 V.
     ASSERT_TRUE(WaitUntil([&] { return ShowsMode(2) && ReadoutsMatchSimulator(); }))
-        << front->ui->statv->text().toStdString() << " " << front->ui->stata->text().toStdString();
-    EXPECT_EQ(front->ui->OutputMN->text(), QStringLiteral("&OUTPUT !"));
+        << UiOf(*front)->statv->text().toStdString() << " " << UiOf(*front)->stata->text().toStdString();
+    EXPECT_EQ(UiOf(*front)->OutputMN->text(), QStringLiteral("&OUTPUT !"));
     EXPECT_TRUE(OutputOn);
     Screenshot(QStringLiteral("front_cc.png"));
 
     // 2 A allowed: constant voltage, 1.2 A.
-    Enter(front->ui->amped, QStringLiteral("2"), true);
+    Enter(UiOf(*front)->amped, QStringLiteral("2"), true);
     ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 2.000;output 1"));
     ASSERT_TRUE(WaitUntil([&] { return ShowsMode(1) && ReadoutsMatchSimulator(); }))
-        << front->ui->statv->text().toStdString() << " " << front->ui->stata->text().toStdString();
-    EXPECT_EQ(front->ui->stata->text(), QStringLiteral(" 1.200A"));
-    EXPECT_EQ(front->ui->statr->text(), QStringLiteral("10.000\u03A9"));
+        << UiOf(*front)->statv->text().toStdString() << " " << UiOf(*front)->stata->text().toStdString();
+    EXPECT_EQ(UiOf(*front)->stata->text(), QStringLiteral(" 1.200A"));
+    EXPECT_EQ(UiOf(*front)->statr->text(), QStringLiteral("10.000\u03A9"));
     Screenshot(QStringLiteral("front_cv.png"));
 
     // Over-voltage and over-temperature flags turn their read-outs red.
     const QColor red(255, 0, 0);
-    EXPECT_NE(front->ui->statv->palette().color(QPalette::WindowText), red);
+    EXPECT_NE(UiOf(*front)->statv->palette().color(QPalette::WindowText), red);
     sim->SetProtectionFlags(true, false, true);
-    ASSERT_TRUE(WaitUntil([&] { return front->ui->statv->palette().color(QPalette::WindowText) == red; }));
-    EXPECT_EQ(front->ui->statp->palette().color(QPalette::WindowText), red);
-    EXPECT_NE(front->ui->stata->palette().color(QPalette::WindowText), red);
-    EXPECT_EQ(front->ui->statuslabel->text(), QStringLiteral(" TEMP"));
+    ASSERT_TRUE(WaitUntil([&] { return UiOf(*front)->statv->palette().color(QPalette::WindowText) == red; }));
+    EXPECT_EQ(UiOf(*front)->statp->palette().color(QPalette::WindowText), red);
+    EXPECT_NE(UiOf(*front)->stata->palette().color(QPalette::WindowText), red);
+    EXPECT_EQ(UiOf(*front)->statuslabel->text(), QStringLiteral(" TEMP"));
     Screenshot(QStringLiteral("front_protection.png"));
     sim->SetProtectionFlags(false, false, false);
-    ASSERT_TRUE(WaitUntil([&] { return front->ui->statv->palette().color(QPalette::WindowText) != red; }));
+    ASSERT_TRUE(WaitUntil([&] { return UiOf(*front)->statv->palette().color(QPalette::WindowText) != red; }));
 
-    front->ui->OutputMN->trigger();
+    UiOf(*front)->OutputMN->trigger();
     ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 2.000;output 0"));
-    EXPECT_TRUE(WaitUntil([&] { return !OutputOn && front->ui->OutputMN->text() == QStringLiteral("&output"); }));
+    EXPECT_TRUE(WaitUntil([&] { return !OutputOn && UiOf(*front)->OutputMN->text() == QStringLiteral("&output"); }));
 }
 
 TEST_F(FrontE2E, SlowChangeSendsFiftySetpointsAndShiftEnterOne) {
     // A ramp makes one step per shown measurement: showing them often keeps the 50 steps quick.
     PollInterval = 5;
     MeasurementInterval = 10;
-    front->ui->animateMN->setChecked(true);
+    UiOf(*front)->animateMN->setChecked(true);
     Settle();
     sim->ClearReceivedLines();
 
-    Enter(front->ui->volted, QStringLiteral("12"), false);
+    Enter(UiOf(*front)->volted, QStringLiteral("12"), false);
     EXPECT_TRUE(Ramping);
     ASSERT_TRUE(WaitUntil([&] { return !Ramping; }, 40000));
     Settle();
@@ -242,11 +242,11 @@ TEST_F(FrontE2E, SlowChangeSendsFiftySetpointsAndShiftEnterOne) {
     ASSERT_EQ(ramp.size(), 50u);
     EXPECT_EQ(ramp.back(), "volt 12.000;curr 0.100;output 0");
     for (std::size_t k = 1; k < ramp.size(); ++k) EXPECT_LT(VoltsOf(ramp[k - 1]), VoltsOf(ramp[k])) << k;
-    EXPECT_EQ(front->ui->volted->text(), QStringLiteral("12"));
-    EXPECT_EQ(front->ui->voltsb->value(), 120);
+    EXPECT_EQ(UiOf(*front)->volted->text(), QStringLiteral("12"));
+    EXPECT_EQ(UiOf(*front)->voltsb->value(), 120);
 
     sim->ClearReceivedLines();
-    Enter(front->ui->volted, QStringLiteral("5"), true);
+    Enter(UiOf(*front)->volted, QStringLiteral("5"), true);
     EXPECT_FALSE(Ramping);
     ASSERT_TRUE(WaitForSetpoint("volt 5.000;curr 0.100;output 0"));
     Settle();
@@ -254,32 +254,32 @@ TEST_F(FrontE2E, SlowChangeSendsFiftySetpointsAndShiftEnterOne) {
 }
 
 TEST_F(FrontE2E, WheelOverVoltageEditor) {
-    Enter(front->ui->volted, QStringLiteral("12"), true);
+    Enter(UiOf(*front)->volted, QStringLiteral("12"), true);
     ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 0.100;output 0"));
-    EXPECT_EQ(front->ui->voltsb->value(), 120);
+    EXPECT_EQ(UiOf(*front)->voltsb->value(), 120);
 
-    Wheel(front->ui->volted, 1);
+    Wheel(UiOf(*front)->volted, 1);
     ASSERT_TRUE(WaitForSetpoint("volt 12.100;curr 0.100;output 0"));
-    EXPECT_EQ(front->ui->voltsb->value(), 121);
-    EXPECT_EQ(front->ui->volted->text(), QStringLiteral("12.100"));
+    EXPECT_EQ(UiOf(*front)->voltsb->value(), 121);
+    EXPECT_EQ(UiOf(*front)->volted->text(), QStringLiteral("12.100"));
 }
 
 TEST_F(FrontE2E, TypedValues) {
     // Beyond 110 % of the maximum: the maximum.
-    Enter(front->ui->volted, QStringLiteral("34"), true);
+    Enter(UiOf(*front)->volted, QStringLiteral("34"), true);
     ASSERT_TRUE(WaitForSetpoint("volt 30.000;curr 0.100;output 0"));
-    EXPECT_EQ(front->ui->volted->text(), QStringLiteral("30"));
+    EXPECT_EQ(UiOf(*front)->volted->text(), QStringLiteral("30"));
 
     // Rounded, not truncated: 0.57 A is position 57.
-    Enter(front->ui->amped, QStringLiteral("0.57"), true);
+    Enter(UiOf(*front)->amped, QStringLiteral("0.57"), true);
     ASSERT_TRUE(WaitForSetpoint("volt 30.000;curr 0.570;output 0"));
-    EXPECT_EQ(front->ui->ampssb->value(), 57);
+    EXPECT_EQ(UiOf(*front)->ampssb->value(), 57);
 
     // Not a number: nothing is sent and the editor shows the set-point again.
     Settle();
     const std::size_t before = Setpoints().size();
-    Enter(front->ui->amped, QStringLiteral("-"), true);
-    EXPECT_EQ(front->ui->amped->text(), QStringLiteral("0.57"));
+    Enter(UiOf(*front)->amped, QStringLiteral("-"), true);
+    EXPECT_EQ(UiOf(*front)->amped->text(), QStringLiteral("0.57"));
     Settle();
     EXPECT_EQ(Setpoints().size(), before);
 }

@@ -7,6 +7,7 @@
 #include "chart/ngraff.h"
 #include "front/psufrontpf.h"
 
+#include "tests/windowprobe.h"
 #include "ui_TPsuFrontpF.h"
 
 #include <gtest/gtest.h>
@@ -122,18 +123,18 @@ TEST_F(FrontWindow, NarrowLayoutGeometry) {
     EXPECT_EQ(w->size(), QSize(520, 798));
     EXPECT_EQ(w->maximumWidth(), 520);
     EXPECT_EQ(w->minimumSize(), QSize(520, 254));
-    EXPECT_EQ(w->ui->tabInfo->geometry().top(), 464);
-    EXPECT_EQ(w->ui->runpan->y(), 424);
-    EXPECT_EQ(w->ui->Output->y(), 424);
-    EXPECT_EQ(w->ui->freezel->y(), 424);
-    const int client = w->ui->centralwidget->height();
-    EXPECT_EQ(w->ui->tabInfo->height(), client - 464 - 8);
+    EXPECT_EQ(UiOf(*w)->tabInfo->geometry().top(), 464);
+    EXPECT_EQ(UiOf(*w)->runpan->y(), 424);
+    EXPECT_EQ(UiOf(*w)->Output->y(), 424);
+    EXPECT_EQ(UiOf(*w)->freezel->y(), 424);
+    const int client = UiOf(*w)->centralwidget->height();
+    EXPECT_EQ(UiOf(*w)->tabInfo->height(), client - 464 - 8);
     EXPECT_EQ(w->ChartRoom(), QRect(17, 212, 486, 204));
-    EXPECT_EQ(NgrafF->parentWidget(), w->ui->centralwidget);
+    EXPECT_EQ(NgrafF->parentWidget(), UiOf(*w)->centralwidget);
     EXPECT_EQ(NgrafF->geometry(), QRect(17, 212, 486, 204));
     EXPECT_FALSE(NgrafF->isVisible());  // until fmShowChart
-    EXPECT_TRUE(w->ui->narrowMN->isChecked());
-    EXPECT_FALSE(w->ui->wideMN->isChecked());
+    EXPECT_TRUE(UiOf(*w)->narrowMN->isChecked());
+    EXPECT_FALSE(UiOf(*w)->wideMN->isChecked());
     EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 }
 
@@ -142,16 +143,16 @@ TEST_F(FrontWindow, WideLayoutGeometry) {
     ProcessFor(10);
     EXPECT_TRUE(WideMode);
     EXPECT_EQ(w->size(), QSize(999, 580));
-    EXPECT_EQ(w->ui->tabInfo->y(), 248);
-    EXPECT_EQ(w->ui->runpan->y(), 211);
-    EXPECT_EQ(w->ui->Output->y(), 211);
-    const int client = w->ui->centralwidget->height();
-    EXPECT_EQ(w->ui->tabInfo->height(), client - 248 - 8);
-    const QRect room(529, 15, w->ui->centralwidget->width() - 529 - 17, 248 + w->ui->tabInfo->height() - 15);
+    EXPECT_EQ(UiOf(*w)->tabInfo->y(), 248);
+    EXPECT_EQ(UiOf(*w)->runpan->y(), 211);
+    EXPECT_EQ(UiOf(*w)->Output->y(), 211);
+    const int client = UiOf(*w)->centralwidget->height();
+    EXPECT_EQ(UiOf(*w)->tabInfo->height(), client - 248 - 8);
+    const QRect room(529, 15, UiOf(*w)->centralwidget->width() - 529 - 17, 248 + UiOf(*w)->tabInfo->height() - 15);
     EXPECT_EQ(w->ChartRoom(), room);
     EXPECT_EQ(NgrafF->geometry(), room);
-    EXPECT_TRUE(w->ui->wideMN->isChecked());
-    EXPECT_FALSE(w->ui->narrowMN->isChecked());
+    EXPECT_TRUE(UiOf(*w)->wideMN->isChecked());
+    EXPECT_FALSE(UiOf(*w)->narrowMN->isChecked());
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(w->isVisible());
 }
@@ -170,25 +171,25 @@ TEST_F(FrontWindow, SwitchingLayoutsRestoresSizes) {
     w->narrowMNClick();
     ProcessFor(10);
     EXPECT_EQ(w->size(), QSize(520, 798));
-    EXPECT_EQ(w->ui->tabInfo->y(), 464);
+    EXPECT_EQ(UiOf(*w)->tabInfo->y(), 464);
     EXPECT_EQ(NgrafF->geometry(), QRect(17, 212, 486, 204));
 }
 
 TEST_F(FrontWindow, TabPagesFollowTheBottomEdge) {
     w->resize(520, 700);
     ProcessFor(10);
-    EXPECT_EQ(w->ui->tabInfo->y() + w->ui->tabInfo->height(), w->ui->centralwidget->height() - 8);
+    EXPECT_EQ(UiOf(*w)->tabInfo->y() + UiOf(*w)->tabInfo->height(), UiOf(*w)->centralwidget->height() - 8);
 }
 
 // ------------------------------------------------------------------ show
 
 TEST_F(FrontWindow, FirstShowEnablesTimerOnceAndLaterShowsSendNothing) {
-    ASSERT_TRUE(WaitUntil([&] { return w->HlavnyCasovac->isActive(); }));
+    ASSERT_TRUE(WaitUntil([&] { return WindowProbe::HlavnyCasovac(*w)->isActive(); }));
     EXPECT_TRUE(FirstShowDone);
-    EXPECT_EQ(w->ui->volted->text(), "1.000");
-    EXPECT_EQ(w->ui->amped->text(), "0.100");
-    EXPECT_EQ(w->ui->voltsb->value(), 10);
-    EXPECT_EQ(w->ui->ampssb->value(), 10);
+    EXPECT_EQ(UiOf(*w)->volted->text(), "1.000");
+    EXPECT_EQ(UiOf(*w)->amped->text(), "0.100");
+    EXPECT_EQ(UiOf(*w)->voltsb->value(), 10);
+    EXPECT_EQ(UiOf(*w)->ampssb->value(), 10);
 
     // A later show (restore from the task bar) re-formats, but a set-point
     // that the slider cannot hold exactly is neither truncated nor sent.
@@ -200,9 +201,9 @@ TEST_F(FrontWindow, FirstShowEnablesTimerOnceAndLaterShowsSendNothing) {
     ProcessFor(20);
     EXPECT_DOUBLE_EQ(SetVoltage, 12.34);
     EXPECT_DOUBLE_EQ(SetCurrent, 1.234);
-    EXPECT_EQ(w->ui->voltsb->value(), 123);
-    EXPECT_EQ(w->ui->ampssb->value(), 123);
-    EXPECT_EQ(w->ui->volted->text(), "12.340");
+    EXPECT_EQ(UiOf(*w)->voltsb->value(), 123);
+    EXPECT_EQ(UiOf(*w)->ampssb->value(), 123);
+    EXPECT_EQ(UiOf(*w)->volted->text(), "12.340");
     EXPECT_EQ(comm->Count(cwApplySetpoints), 0);
     int enables = 0;
     for (const auto& m : w->got) enables += (m.w == fmEnableTimer);
@@ -220,29 +221,29 @@ TEST_F(FrontWindow, EveryShowKeepsTheWindowInsideTheWorkArea) {
 }
 
 TEST_F(FrontWindow, TimerShowsProgramStatus) {
-    WaitUntil([&] { return w->HlavnyCasovac->isActive(); });
+    WaitUntil([&] { return WindowProbe::HlavnyCasovac(*w)->isActive(); });
     w->HlavnyCasovacTimer();
-    EXPECT_FALSE(w->FirstTimerTick);
-    EXPECT_EQ(w->ui->runpan->text(), "Status");  // not connected, not running: unchanged
+    EXPECT_FALSE(WindowProbe::FirstTimerTick(*w));
+    EXPECT_EQ(UiOf(*w)->runpan->text(), "Status");  // not connected, not running: unchanged
     ProgramRunning = true;
     w->HlavnyCasovacTimer();
-    EXPECT_EQ(w->ui->runpan->text(), "FAILED");
-    EXPECT_EQ(w->ui->statstopmenu->text(), "S&TOP");
-    w->ConnectionState = 1;
+    EXPECT_EQ(UiOf(*w)->runpan->text(), "FAILED");
+    EXPECT_EQ(UiOf(*w)->statstopmenu->text(), "S&TOP");
+    WindowProbe::ConnectionState(*w) = 1;
     w->HlavnyCasovacTimer();
-    EXPECT_EQ(w->ui->runpan->text(), "Running...");
+    EXPECT_EQ(UiOf(*w)->runpan->text(), "Running...");
     ProgramRunning = false;
     ProgramDone = true;
     w->HlavnyCasovacTimer();
-    EXPECT_EQ(w->ui->runpan->text(), "Done.");
-    EXPECT_EQ(w->ui->runtimem->text(), "?s");
+    EXPECT_EQ(UiOf(*w)->runpan->text(), "Done.");
+    EXPECT_EQ(UiOf(*w)->runtimem->text(), "?s");
     EXPECT_EQ(LastShownStatus, 12345678);
     ProgramDone = false;
     ManualMeasure = true;
     w->HlavnyCasovacTimer();
-    EXPECT_EQ(w->ui->runpan->text(), "Stopped!");
-    EXPECT_EQ(w->ui->statstopmenu->text(), "S&TART");
-    EXPECT_TRUE(w->ui->singlemeasuremn->isEnabled());
+    EXPECT_EQ(UiOf(*w)->runpan->text(), "Stopped!");
+    EXPECT_EQ(UiOf(*w)->statstopmenu->text(), "S&TART");
+    EXPECT_TRUE(UiOf(*w)->singlemeasuremn->isEnabled());
 }
 
 // ------------------------------------------------------------------ front messages
@@ -257,30 +258,30 @@ TEST_F(FrontWindow, FrontMessageCodes) {
     } table[] = {
         {"connected", fmConnected, [] {},
          [&] {
-             EXPECT_EQ(w->ui->connectmi->text(), "&Disconnect !");
-             EXPECT_EQ(w->ConnectionState, 1);
-             EXPECT_TRUE(w->ui->contrlm->isEnabled());
-             EXPECT_EQ(w->ui->timerinfMN->text(), "Connected");
-             EXPECT_EQ(w->ui->statuslabel->text(), "Please wait...");
+             EXPECT_EQ(UiOf(*w)->connectmi->text(), "&Disconnect !");
+             EXPECT_EQ(WindowProbe::ConnectionState(*w), 1);
+             EXPECT_TRUE(UiOf(*w)->contrlm->isEnabled());
+             EXPECT_EQ(UiOf(*w)->timerinfMN->text(), "Connected");
+             EXPECT_EQ(UiOf(*w)->statuslabel->text(), "Please wait...");
              EXPECT_EQ(LastShownStatus, 12345678);
          }},
         {"disconnected, no error", fmDisconnected,
          [&] {
              OutputOn = true;
              LastShownStatus = 0;
-             w->ui->Output->setFrameShadow(QFrame::Raised);
+             UiOf(*w)->Output->setFrameShadow(QFrame::Raised);
          },
          [&] {
-             EXPECT_EQ(w->ui->connectmi->text(), "&Connect !");
-             EXPECT_EQ(w->ConnectionState, 2);
-             EXPECT_FALSE(w->ui->contrlm->isEnabled());
-             EXPECT_EQ(w->ui->timerinfMN->text(), "Not Connected");
-             EXPECT_EQ(w->ui->statuslabel->text(), "");
-             EXPECT_EQ(w->ui->OutputMN->text(), "&output");
+             EXPECT_EQ(UiOf(*w)->connectmi->text(), "&Connect !");
+             EXPECT_EQ(WindowProbe::ConnectionState(*w), 2);
+             EXPECT_FALSE(UiOf(*w)->contrlm->isEnabled());
+             EXPECT_EQ(UiOf(*w)->timerinfMN->text(), "Not Connected");
+             EXPECT_EQ(UiOf(*w)->statuslabel->text(), "");
+             EXPECT_EQ(UiOf(*w)->OutputMN->text(), "&output");
              EXPECT_FALSE(OutputOn);
-             EXPECT_EQ(w->ui->Output->frameShadow(), QFrame::Sunken);
+             EXPECT_EQ(UiOf(*w)->Output->frameShadow(), QFrame::Sunken);
              EXPECT_EQ(LastShownStatus, 12345678);
-             EXPECT_EQ(w->ui->frontstb->currentMessage(), " Writing data to measurement file -4");  // nothing recorded, nothing saved
+             EXPECT_EQ(UiOf(*w)->frontstb->currentMessage(), " Writing data to measurement file -4");  // nothing recorded, nothing saved
              EXPECT_TRUE(prompts.empty());
          }},
         {"disconnected, error 2", fmDisconnected,
@@ -289,51 +290,51 @@ TEST_F(FrontWindow, FrontMessageCodes) {
              LastSerialErrorText = std::string("No such file or directory");
          },
          [&] {
-             EXPECT_EQ(w->ui->timerinfMN->text(), "Error: 2");
-             EXPECT_EQ(w->ui->timerinfMN->toolTip(), "No such file or directory");
+             EXPECT_EQ(UiOf(*w)->timerinfMN->text(), "Error: 2");
+             EXPECT_EQ(UiOf(*w)->timerinfMN->toolTip(), "No such file or directory");
              EXPECT_TRUE(prompts.empty());
          }},
         {"thread ended", fmThreadEnded, [&] { w->setWindowTitle("Quelva Controller: SPM 123"); },
          [&] { EXPECT_EQ(w->windowTitle(), "Quelva Controller"); }},
         {"chart paused", fmChartPaused, [] {},
          [&] {
-             EXPECT_FALSE(w->ui->freezel->isHidden());
-             EXPECT_EQ(w->ui->freezel->text(), "Graph Paused!");
+             EXPECT_FALSE(UiOf(*w)->freezel->isHidden());
+             EXPECT_EQ(UiOf(*w)->freezel->text(), "Graph Paused!");
          }},
-        {"chart resumed", fmChartResumed, [&] { w->ui->freezel->show(); },
-         [&] { EXPECT_TRUE(w->ui->freezel->isHidden()); }},
-        {"enable timer", fmEnableTimer, [&] { w->HlavnyCasovac->stop(); },
-         [&] { EXPECT_TRUE(w->HlavnyCasovac->isActive()); }},
+        {"chart resumed", fmChartResumed, [&] { UiOf(*w)->freezel->show(); },
+         [&] { EXPECT_TRUE(UiOf(*w)->freezel->isHidden()); }},
+        {"enable timer", fmEnableTimer, [&] { WindowProbe::HlavnyCasovac(*w)->stop(); },
+         [&] { EXPECT_TRUE(WindowProbe::HlavnyCasovac(*w)->isActive()); }},
         {"wide layout", fmWideLayout, [] {}, [&] { EXPECT_TRUE(WideMode); }},
         {"chart readout", fmShowChartReadout, [] {},
-         [&] { EXPECT_EQ(w->ui->frontstb->currentMessage(), " 12:00:01 5.000V"); }},
+         [&] { EXPECT_EQ(UiOf(*w)->frontstb->currentMessage(), " 12:00:01 5.000V"); }},
         {"decimal separator", fmDecimalSeparator, [] {},
-         [&] { EXPECT_TRUE(w->ui->frontstb->currentMessage().startsWith(" DecimalSeparator updated on ")); }},
+         [&] { EXPECT_TRUE(UiOf(*w)->frontstb->currentMessage().startsWith(" DecimalSeparator updated on ")); }},
         {"show chart", fmShowChart, [] { NgrafF->hide(); },
          [&] {
              EXPECT_TRUE(NgrafF->isVisible());
-             EXPECT_EQ(NgrafF->parentWidget(), w->ui->centralwidget);
+             EXPECT_EQ(NgrafF->parentWidget(), UiOf(*w)->centralwidget);
          }},
         {"zero offset 0 keeps the toggle", fmDmmZeroChanged,
          [&] {
-             w->ui->dmmZeroTB->setChecked(true);
+             UiOf(*w)->dmmZeroTB->setChecked(true);
              DmmZeroOffset = 0;
              DmmMathActive = true;
          },
          [&] {
-             EXPECT_TRUE(w->ui->dmmZeroTB->isChecked());
-             EXPECT_FALSE(w->ui->dmmXpBL->isHidden());
-             EXPECT_EQ(w->dmmZeroTBTag, 0);
+             EXPECT_TRUE(UiOf(*w)->dmmZeroTB->isChecked());
+             EXPECT_FALSE(UiOf(*w)->dmmXpBL->isHidden());
+             EXPECT_EQ(WindowProbe::dmmZeroTBTag(*w), 0);
          }},
         {"zero offset sets the toggle", fmDmmZeroChanged,
          [&] {
-             w->ui->dmmZeroTB->setChecked(false);
+             UiOf(*w)->dmmZeroTB->setChecked(false);
              DmmZeroOffset = 0.0125;
              DmmMathActive = false;
          },
          [&] {
-             EXPECT_TRUE(w->ui->dmmZeroTB->isChecked());
-             EXPECT_TRUE(w->ui->dmmXpBL->isHidden());
+             EXPECT_TRUE(UiOf(*w)->dmmZeroTB->isChecked());
+             EXPECT_TRUE(UiOf(*w)->dmmXpBL->isHidden());
          }},
     };
     for (const auto& row : table) {
@@ -357,7 +358,7 @@ TEST_F(FrontWindow, ReadingCodesPassTheThreadsMilliseconds) {
     // Only the low 32 bits of the parameter are the thread's milliseconds.
     winmsg::SendMessage(FrontHandle, FrontMessage, fmMeasurement, (winmsg::Param(1) << 32) | 25);
     EXPECT_EQ(LastCommMs, 25);
-    EXPECT_EQ(w->ui->statv->text().trimmed(), "5.000V");
+    EXPECT_EQ(UiOf(*w)->statv->text().trimmed(), "5.000V");
     // fmReading ignores its parameter: it shows the last fmMeasurement's value.
     winmsg::SendMessage(FrontHandle, FrontMessage, fmReading, 999);
     EXPECT_EQ(LastCommMs, 25);
@@ -365,30 +366,30 @@ TEST_F(FrontWindow, ReadingCodesPassTheThreadsMilliseconds) {
 
 TEST_F(FrontWindow, CodesWithoutActionChangeNothing) {
     const QString caption = w->windowTitle();
-    const QString status = w->ui->statuslabel->text();
-    const QString info = w->ui->timerinfMN->text();
+    const QString status = UiOf(*w)->statuslabel->text();
+    const QString info = UiOf(*w)->timerinfMN->text();
     const QSize size = w->size();
     for (winmsg::Param code : {winmsg::Param(3), winmsg::Param(1026), winmsg::Param(-1), winmsg::Param(-8192)}) {
         winmsg::SendMessage(FrontHandle, FrontMessage, code, 5);
     }
     ProcessFor(30);
     EXPECT_EQ(w->windowTitle(), caption);
-    EXPECT_EQ(w->ui->statuslabel->text(), status);
-    EXPECT_EQ(w->ui->timerinfMN->text(), info);
+    EXPECT_EQ(UiOf(*w)->statuslabel->text(), status);
+    EXPECT_EQ(UiOf(*w)->timerinfMN->text(), info);
     EXPECT_EQ(w->size(), size);
-    EXPECT_EQ(w->ConnectionState, 2);
+    EXPECT_EQ(WindowProbe::ConnectionState(*w), 2);
     EXPECT_TRUE(comm->got.empty());
 }
 
 TEST_F(FrontWindow, PermissionErrorShowsHelpInfoPageAndBox) {
     LastSerialError = 13;
     LastSerialErrorText = std::string("Permission denied");
-    w->ui->tabInfo->setCurrentWidget(w->ui->Tabcurve);
+    UiOf(*w)->tabInfo->setCurrentWidget(UiOf(*w)->Tabcurve);
     winmsg::SendMessage(FrontHandle, FrontMessage, fmDisconnected, 2);
-    EXPECT_EQ(w->ui->timerinfMN->text(), "Error: 13");
-    EXPECT_EQ(w->ui->timerinfMN->toolTip(), "Permission denied");
-    EXPECT_EQ(w->ui->psuinfost->toPlainText(), QString::fromUtf8(ConnectHelp));
-    EXPECT_EQ(w->ui->tabInfo->currentWidget(), w->ui->infisheet);
+    EXPECT_EQ(UiOf(*w)->timerinfMN->text(), "Error: 13");
+    EXPECT_EQ(UiOf(*w)->timerinfMN->toolTip(), "Permission denied");
+    EXPECT_EQ(UiOf(*w)->psuinfost->toPlainText(), QString::fromUtf8(ConnectHelp));
+    EXPECT_EQ(UiOf(*w)->tabInfo->currentWidget(), UiOf(*w)->infisheet);
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].icon, PromptIcon::Error);
     EXPECT_EQ(prompts[0].buttons, PromptButtons::Ok);
@@ -469,7 +470,7 @@ TEST_F(FrontWindow, CloseWhileConnectedAsksFirst) {
 // ------------------------------------------------------------------ small handlers
 
 TEST_F(FrontWindow, SmallHandlers) {
-    w->ui->psuinfost->setPlainText("Port: /dev/ttyUSB0\n\n\nIDN:   X");
+    UiOf(*w)->psuinfost->setPlainText("Port: /dev/ttyUSB0\n\n\nIDN:   X");
     w->psuinfostDblClick();
     EXPECT_EQ(QApplication::clipboard()->text(), "Port: /dev/ttyUSB0\n\nIDN:   X");
 
@@ -478,7 +479,7 @@ TEST_F(FrontWindow, SmallHandlers) {
     EXPECT_EQ(comm->Count(cwSingleMeasure), 1);
 
     TitleOption.clear();
-    w->ui->vatittlemn->setChecked(false);
+    UiOf(*w)->vatittlemn->setChecked(false);
     w->vatittlemnClick();
     EXPECT_EQ(ApplicationTitle, "Quelva power supply controller");
     TitleOption = "Bench 3";
@@ -493,76 +494,76 @@ TEST_F(FrontWindow, SmallHandlers) {
 
 TEST_F(FrontWindow, ShiftIsSeenBeforeTheControls) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
-    QCoreApplication::sendEvent(w->ui->volted, &press);
+    QCoreApplication::sendEvent(UiOf(*w)->volted, &press);
     EXPECT_TRUE(ShiftDown);
     QKeyEvent other(QEvent::KeyRelease, Qt::Key_A, Qt::ShiftModifier);
-    QCoreApplication::sendEvent(w->ui->volted, &other);
+    QCoreApplication::sendEvent(UiOf(*w)->volted, &other);
     EXPECT_TRUE(ShiftDown);  // Shift still held
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
-    QCoreApplication::sendEvent(w->ui->volted, &release);
+    QCoreApplication::sendEvent(UiOf(*w)->volted, &release);
     EXPECT_FALSE(ShiftDown);
 }
 
 TEST_F(FrontWindow, EditorEventsReachTheirHandlerOnce) {
-    w->ui->volted->setText("5");
+    UiOf(*w)->volted->setText("5");
     comm->got.clear();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(w->ui->volted, &enter);
+    QCoreApplication::sendEvent(UiOf(*w)->volted, &enter);
     EXPECT_DOUBLE_EQ(SetVoltage, 5.0);
     EXPECT_EQ(comm->Count(cwApplySetpoints), 1);
 
     // One wheel step: the slider moves one position, which applies once, and
     // the wheel handler sends once more.
-    const int before = w->ui->voltsb->value();
+    const int before = UiOf(*w)->voltsb->value();
     comm->got.clear();
     const QPointF at(10, 10);
-    QWheelEvent wheel(at, w->ui->volted->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent wheel(at, UiOf(*w)->volted->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(w->ui->volted, &wheel);
-    EXPECT_EQ(w->ui->voltsb->value(), before + 1);
+    QCoreApplication::sendEvent(UiOf(*w)->volted, &wheel);
+    EXPECT_EQ(UiOf(*w)->voltsb->value(), before + 1);
     EXPECT_EQ(comm->Count(cwApplySetpoints), 2);
 }
 
 TEST_F(FrontWindow, FineWheelStepsOncePerWholeNotch) {
-    const int before = w->ui->voltsb->value();
+    const int before = UiOf(*w)->voltsb->value();
     const QPointF at(10, 10);
     auto turn = [&](int delta) {
-        QWheelEvent wheel(at, w->ui->volted->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+        QWheelEvent wheel(at, UiOf(*w)->volted->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(w->ui->volted, &wheel);
+        QCoreApplication::sendEvent(UiOf(*w)->volted, &wheel);
     };
     for (int i = 0; i < 3; ++i) turn(40);  // a touchpad's thirds of a notch
-    EXPECT_EQ(w->ui->voltsb->value(), before + 1);
+    EXPECT_EQ(UiOf(*w)->voltsb->value(), before + 1);
     turn(60);
-    EXPECT_EQ(w->ui->voltsb->value(), before + 1);
+    EXPECT_EQ(UiOf(*w)->voltsb->value(), before + 1);
     turn(-180);  // back half a notch and one whole notch
-    EXPECT_EQ(w->ui->voltsb->value(), before);
+    EXPECT_EQ(UiOf(*w)->voltsb->value(), before);
 }
 
 TEST_F(FrontWindow, HintsAppearAfter200MsAndStay3210Ms) {
-    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, w->ui->statv), 200);
-    EXPECT_EQ(w->ui->statv->toolTipDuration(), 3210);
-    EXPECT_EQ(w->ui->Output->toolTipDuration(), 3210);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, UiOf(*w)->statv), 200);
+    EXPECT_EQ(UiOf(*w)->statv->toolTipDuration(), 3210);
+    EXPECT_EQ(UiOf(*w)->Output->toolTipDuration(), 3210);
 }
 
 TEST_F(FrontWindow, MenusAndHints) {
     EXPECT_EQ(w->windowTitle(), "Quelva Controller");
-    EXPECT_EQ(w->ui->OutputMN->shortcut(), QKeySequence("Shift+F9"));
-    EXPECT_EQ(w->ui->OutputMN->text(), "&OUTPUT ON");
-    EXPECT_EQ(w->ui->connectmi->text(), "&Connect!");
-    EXPECT_EQ(w->ui->commmn->text(), "Co&mmunication && Settings ...");
-    EXPECT_EQ(w->ui->vatittlemn->text(), "Show Voltage && Current in &Taskbar");
-    EXPECT_FALSE(w->ui->contrlm->isEnabled());
-    EXPECT_TRUE(w->ui->adaptfixmn->isChecked());
-    EXPECT_EQ(w->ui->Output->toolTip(), " PSU Output [Shift + F9]  ");
-    EXPECT_EQ(w->ui->Output->statusTip(), " PSU Output [Shift + F9]  ");
-    EXPECT_EQ(w->ui->statv->toolTip(), " voltage at output ");
-    EXPECT_EQ(w->ui->statp->statusTip(), "calculated power");
+    EXPECT_EQ(UiOf(*w)->OutputMN->shortcut(), QKeySequence("Shift+F9"));
+    EXPECT_EQ(UiOf(*w)->OutputMN->text(), "&OUTPUT ON");
+    EXPECT_EQ(UiOf(*w)->connectmi->text(), "&Connect!");
+    EXPECT_EQ(UiOf(*w)->commmn->text(), "Co&mmunication && Settings ...");
+    EXPECT_EQ(UiOf(*w)->vatittlemn->text(), "Show Voltage && Current in &Taskbar");
+    EXPECT_FALSE(UiOf(*w)->contrlm->isEnabled());
+    EXPECT_TRUE(UiOf(*w)->adaptfixmn->isChecked());
+    EXPECT_EQ(UiOf(*w)->Output->toolTip(), " PSU Output [Shift + F9]  ");
+    EXPECT_EQ(UiOf(*w)->Output->statusTip(), " PSU Output [Shift + F9]  ");
+    EXPECT_EQ(UiOf(*w)->statv->toolTip(), " voltage at output ");
+    EXPECT_EQ(UiOf(*w)->statp->statusTip(), "calculated power");
     // A panel's designed bevel is raised; only runpan is designed lowered.
-    EXPECT_EQ(w->ui->Output->frameShadow(), QFrame::Raised);
-    EXPECT_EQ(w->ui->runpan->frameShadow(), QFrame::Sunken);
-    EXPECT_FALSE(w->ui->tabInfo->isTabVisible(w->ui->tabInfo->indexOf(w->ui->tabdmm)));
-    EXPECT_EQ(w->ui->tabInfo->tabText(1), "Sta&tistics ");
+    EXPECT_EQ(UiOf(*w)->Output->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(UiOf(*w)->runpan->frameShadow(), QFrame::Sunken);
+    EXPECT_FALSE(UiOf(*w)->tabInfo->isTabVisible(UiOf(*w)->tabInfo->indexOf(UiOf(*w)->tabdmm)));
+    EXPECT_EQ(UiOf(*w)->tabInfo->tabText(1), "Sta&tistics ");
 }
 
 // ------------------------------------------------------------------ screenshots
@@ -598,7 +599,7 @@ TEST(FrontScreenshots, NarrowAndWideInLightAndDark) {
             EXPECT_EQ(DarkTheme, dark);
             w.show();
             ProcessFor(30);
-            w.ui->psuinfost->setPlainText("Port: /dev/ttyUSB0 @ 9600\n\nIDN:   QUELVA,SPM3051,000123,1.00");
+            UiOf(w)->psuinfost->setPlainText("Port: /dev/ttyUSB0 @ 9600\n\nIDN:   QUELVA,SPM3051,000123,1.00");
             w.HlavnyCasovacTimer();  // the first tick draws the start-up picture
             ProcessFor(20);
             const QString scheme = dark ? "dark" : "light";

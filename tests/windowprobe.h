@@ -7,6 +7,36 @@ struct WindowProbe {
     static auto* Widgets(Window& w) {
         return w.ui.get();
     }
+
+    // Main window state the tests look at or set up.
+    template <class Window>
+    static auto& ConnectionState(Window& w) {
+        return w.ConnectionState;
+    }
+    template <class Window>
+    static auto& FirstTimerTick(Window& w) {
+        return w.FirstTimerTick;
+    }
+    template <class Window>
+    static auto& CurrentUsed(Window& w) {
+        return w.CurrentUsed;
+    }
+    template <class Window>
+    static auto& StatisticsPaused(Window& w) {
+        return w.StatisticsPaused;
+    }
+    template <class Window>
+    static auto& dmmZeroTBTag(Window& w) {
+        return w.dmmZeroTBTag;
+    }
+    template <class Window>
+    static auto& LastCountedSequence(Window& w) {
+        return w.LastCountedSequence;
+    }
+    template <class Window>
+    static auto& HlavnyCasovac(Window& w) {
+        return w.HlavnyCasovac;
+    }
 };
 
 // The generated widget struct of a window (include its ui_*.h to use it).
