@@ -73,6 +73,7 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     WarningText = "\u26A0\n";
     ApplyFonts();
     WireControls();
+    WireConfiguration();
 
     // FormCreate
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { AppShutdownDisconnect(); });
@@ -123,6 +124,7 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
 TPsuFrontpF::~TPsuFrontpF() {
     winmsg::UnregisterWindow(FrontHandle.exchange(0));
     SetMainCaptionHook = nullptr;
+    SaveConfigurationHook = nullptr;
     // The chart window may live inside us; it is not ours to delete.
     for (TNgrafF* chart : ui->centralwidget->findChildren<TNgrafF*>(Qt::FindDirectChildrenOnly)) {
         chart->hide();
@@ -133,8 +135,6 @@ TPsuFrontpF::~TPsuFrontpF() {
 void TPsuFrontpF::HandleMessage(unsigned msg, winmsg::Param wParam, winmsg::Param lParam) {
     if (msg == FrontMessage) HandleFrontMessage(wParam, lParam);
 }
-
-void TPsuFrontpF::LoadConfiguration() {}
 
 void TPsuFrontpF::ApplyFonts() {
     for (QWidget* w : {static_cast<QWidget*>(ui->statv), static_cast<QWidget*>(ui->stata),

@@ -8,6 +8,7 @@
 //   psufrontpf_dispatch.cpp  the FrontMessage dispatcher
 //   psufrontpf_display.cpp   read-outs and device information
 //   psufrontpf_setpoints.cpp set-point editors, sliders, slow change, output
+//   psufrontpf_config.cpp    the configuration file, the data folder
 //   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
 #include "front/setpointlogic.h"
@@ -24,6 +25,7 @@ class QKeyEvent;
 class QTimer;
 class QWidget;
 class StartupPictureView;
+struct Configuration;
 
 namespace Ui {
 class TPsuFrontpF;
@@ -36,8 +38,6 @@ public:
     ~TPsuFrontpF() override;
 
     void HandleMessage(unsigned msg, winmsg::Param wParam, winmsg::Param lParam) override;
-    // Loading the configuration file is not built yet; does nothing.
-    void LoadConfiguration();
 
     static constexpr std::int32_t kForceRedraw = 12345678;
 
@@ -165,12 +165,20 @@ public:
     void SyncDmmRangeRadio();
     void SyncDmmFunctionRadio();
     int DmmFunctionIndex() const;  // checked button of dmmFuncRG, -1 when none
+    int DmmRangeIndex() const;     // checked button of dmmRangRG, -1 when none
     void UpdateProgramStep();
     void GridToProgram();
     void RecordMeasurement(std::uint32_t status, const std::string& unit, double V, double I, double dmm);
     int SaveMeasurementsToFile();
     void ShowAboutBox();
     void RefreshChart();
+
+    // ------------------------------------------------------------ configuration (psufrontpf_config.cpp)
+    // Reads "Quelva-PSU.ini" into the windows and shared settings; once, at start.
+    void LoadConfiguration();
+    // Writes the settings and the program into it, other content kept.
+    void SaveConfiguration();
+    void opendatadirmnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -181,6 +189,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    double DefaultWatt = -1.0;  // W; only stored
+    int DisplaysFontSize = 32;  // pt; where the read-out fit starts
+    bool EnableComm = true;
+    void WireConfiguration();
+    void ApplyConfiguration(const Configuration& c);
+    Configuration CollectConfiguration() const;
+    void ApplyMonospaceFont();
+    void FitReadoutFonts();
     void WireControls();
     void ApplyColours();
     void SetMaximiseButton(bool on);

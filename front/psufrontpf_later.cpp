@@ -20,6 +20,7 @@ void TPsuFrontpF::RestoreDmmRange() {}
 void TPsuFrontpF::SyncDmmRangeRadio() {}
 void TPsuFrontpF::SyncDmmFunctionRadio() {}
 int TPsuFrontpF::DmmFunctionIndex() const { return -1; }
+int TPsuFrontpF::DmmRangeIndex() const { return -1; }
 
 // Program table.
 void TPsuFrontpF::UpdateProgramStep() {}

@@ -1,0 +1,411 @@
+// The configuration file through the main window: loading at start, saving
+// from the communication window, the start-up font line and the data folder;
+// and a start against the simulated supply from a prepared file.
+#include "app/operatorprompt.h"
+#include "app/psucommon.h"
+#include "app/psudirs.h"
+#include "front/psufrontpf.h"
+#include "link/psucomf.h"
+#include "platform/inifile.h"
+#include "front/configuration.h"
+#include "tests/eventwait.h"
+#include "tests/windowprobe.h"
+#include "tools/psusim/simulator.h"
+
+#include "ui_TPsuFrontpF.h"
+#include "ui_Tpsucomf.h"
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Collects what the desktop opener would be handed.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+};
+
+// Captures standard output while alive.
+class CoutCapture {
+public:
+    CoutCapture() : old_(std::cout.rdbuf(text_.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(old_); }
+    std::string Text() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+    std::streambuf* old_;
+};
+
+class ConfigWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedConfigDir = ConfigDir;
+        savedDataDir = DataDir;
+        ConfigDir = home.filePath(QStringLiteral("config/")).toStdString();
+        DataDir = home.filePath(QStringLiteral("data/")).toStdString();
+        Mailbox().Clear();
+        LogBuffer().TakeAll();
+        Connected = false;
+        ShiftDown = false;
+        FirstShowDone = false;
+        WideMode = false;
+        MonospaceFont.clear();
+        SetPromptHandler([this](const PromptRequest& r) {
+            prompts.push_back(r.text);
+            return PromptAnswer::Ok;
+        });
+    }
+
+    void TearDown() override {
+        if (comm) {
+            EXPECT_TRUE(comm->ShutdownLink(5000));
+        }
+        delete front;
+        PsuFrontpF = nullptr;
+        delete comm;
+        psucomf = nullptr;
+        if (sim) sim->Stop();
+        WaitUntil([] { return false; }, 20);  // late posts find no window
+        SetPromptHandler({});
+        ConfigDir = savedConfigDir;
+        DataDir = savedDataDir;
+        SaveMeasEvery = -1;
+    }
+
+    QString IniPath() const { return QString::fromStdString(ConfigDir + IniFileName); }
+
+    void WriteIni(const QByteArray& text) const {
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ConfigDir)));
+        QFile f(IniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QByteArray ReadIni() const {
+        QFile f(IniPath());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return f.readAll();
+    }
+
+    // The windows as the start-up makes them, with the configuration loaded.
+    std::string Start() {
+        front = new TPsuFrontpF;
+        PsuFrontpF = front;
+        comm = new Tpsucomf;
+        psucomf = comm;
+        CoutCapture out;
+        front->LoadConfiguration();
+        return out.Text();
+    }
+
+    QTemporaryDir home;
+    std::string savedConfigDir;
+    std::string savedDataDir;
+    std::vector<std::string> prompts;
+    TPsuFrontpF* front = nullptr;
+    Tpsucomf* comm = nullptr;
+    std::unique_ptr<psusim::Simulator> sim;
+};
+
+TEST_F(ConfigWindow, FirstStartWithoutAFileUsesTheDefaultsAndCreatesNoFile) {
+    LinuxLockPort = true;
+    ResetOnConnect = false;
+    DirForSN = false;
+    ThermCoefA = 0;
+    const std::string line = Start();
+    EXPECT_EQ(UiOf(*comm)->hoste->text(), "");
+    EXPECT_EQ(UiOf(*comm)->porte->text(), "115200");
+    EXPECT_FALSE(LinuxLockPort);
+    EXPECT_TRUE(ResetOnConnect);
+    EXPECT_TRUE(DirForSN);
+    EXPECT_TRUE(UiOf(*front)->commmn->isEnabled());
+    EXPECT_EQ(ThermCoefA, 0.001125308852122);
+    EXPECT_EQ(ThermCoefB, 0.000234711863267);
+    EXPECT_EQ(ThermCoefC, 8.5663516e-8);
+    EXPECT_EQ(SaveMeasEvery, 10);
+    EXPECT_EQ(GraphAddEvery, 20);
+    EXPECT_FALSE(UiOf(*comm)->autoconnectmn->isChecked());
+    EXPECT_EQ(UiOf(*front)->selprgmn->text(), "Program loaded from Quelva configuration...");
+    EXPECT_FALSE(UiOf(*front)->frontstb->currentMessage().contains("Loaded configuration"));
+    EXPECT_FALSE(QFile::exists(IniPath()));
+    // The settings folder is made ready for a later save.
+    EXPECT_TRUE(QDir(QString::fromStdString(ConfigDir)).exists());
+    EXPECT_EQ(line.rfind("32 Found Monospace Font: " + MonospaceFont, 0), 0u) << line;
+    EXPECT_EQ(line.back(), '\n');
+
+    // Saved at once, the file holds the defaults.
+    UiOf(*comm)->saveccfgmn->trigger();
+    Configuration defaults;
+    defaults.MonospaceFont = QString::fromStdString(MonospaceFont);
+    defaults.DmmSetAuto = ReadingSnapshot().DmmAutoRange;
+    EXPECT_EQ(ReadConfiguration(IniFile(IniPath())), defaults);
+}
+
+TEST_F(ConfigWindow, LoadSpreadsTheValuesOverWindowsAndSettings) {
+    WriteIni("[Device]\n"
+             "Address=/dev/ttyACM3\nPort=9600\nLinuxLockPort=1\nInitString0=SYST:REM\nInitString5=*CLS\n"
+             "ResetOnConnect=0\nRestoreDMMSettings=1\nDmmSetAuto=1\nDmmSetFunc=2\nDmmSetRange=4\n"
+             "RestartProgramAtEnd=1\nCurrentFilter=1\nConnectAutomatically=1\nSaveMeasEvery=-1\nGraphAddEvery=250\n"
+             "[Program]\n"
+             "TaskbarVAW=1\nOnOutClearStat=1\nDirForSN=true\nEnableComm=0\nThermCoefA=0.5\nDefaultWatt=1500\n"
+             "DisplaysFontSize=28\nMonospaceFont=Courier\n");
+    const std::string line = Start();
+    EXPECT_EQ(UiOf(*comm)->hoste->text(), "/dev/ttyACM3");
+    EXPECT_EQ(UiOf(*comm)->porte->text(), "9600");
+    EXPECT_TRUE(LinuxLockPort);
+    EXPECT_EQ(InitStrings[0].get(), "SYST:REM");
+    EXPECT_EQ(InitStrings[1].get(), "");
+    EXPECT_EQ(InitStrings[5].get(), "*CLS");
+    EXPECT_FALSE(ResetOnConnect);
+    EXPECT_TRUE(UiOf(*comm)->RestoreDmmSetMN->isChecked());
+    EXPECT_TRUE(DmmSetAuto);
+    EXPECT_EQ(DmmSetFunc, 2);
+    EXPECT_EQ(DmmSetRange, 4);
+    EXPECT_TRUE(UiOf(*comm)->prgrestartmn->isChecked());
+    EXPECT_TRUE(UiOf(*front)->cur_filter_mn->isChecked());
+    EXPECT_TRUE(CurrentFilter);
+    EXPECT_TRUE(UiOf(*comm)->autoconnectmn->isChecked());
+    EXPECT_EQ(SaveMeasEvery, -1);
+    EXPECT_EQ(GraphAddEvery, 250);
+    EXPECT_TRUE(UiOf(*front)->vatittlemn->isChecked());
+    EXPECT_TRUE(UiOf(*front)->OnOutpuClearStatMN->isChecked());
+    EXPECT_FALSE(DirForSN);
+    EXPECT_FALSE(UiOf(*front)->commmn->isEnabled());
+    EXPECT_EQ(ThermCoefA, 0.5);
+    EXPECT_EQ(MonospaceFont, "Courier");
+    EXPECT_EQ(UiOf(*front)->stata->font().family(), "Courier");
+    EXPECT_EQ(UiOf(*comm)->LogMemo->font().family(), "Courier");
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Loaded configuration: Quelva-PSU.ini");
+    EXPECT_EQ(line.rfind("28 Found Monospace Font: Courier", 0), 0u) << line;
+
+    // Saved again, the values come back as they were read.
+    const Configuration loaded = ReadConfiguration(IniFile(IniPath()));
+    UiOf(*comm)->saveccfgmn->trigger();
+    Configuration saved = ReadConfiguration(IniFile(IniPath()));
+    EXPECT_EQ(saved.DefaultWatt, 1.5);
+    EXPECT_EQ(saved.DisplaysFontSize, 28);
+    EXPECT_FALSE(saved.EnableComm);
+    EXPECT_FALSE(saved.DirForSN);
+    saved.DmmSetAuto = loaded.DmmSetAuto;  // the save takes the multimeter's own flag
+    saved.DmmSetFunc = loaded.DmmSetFunc;  // and its radio buttons
+    saved.DmmSetRange = loaded.DmmSetRange;
+    EXPECT_EQ(saved, loaded);
+}
+
+TEST_F(ConfigWindow, ReadoutSizeStepsDownUntilItFitsAndSaysSoOnStandardOutput) {
+    struct Case {
+        int size;
+        bool steps;
+    };
+    for (const Case c : {Case{32, false}, Case{40, true}, Case{200, true}, Case{0, false}}) {
+        WriteIni(QStringLiteral("[Program]\nDisplaysFontSize=%1\nMonospaceFont=DejaVu Sans Mono\n").arg(c.size).toUtf8());
+        const std::string line = Start();
+        const int start = c.size > 0 ? c.size : 32;
+        const std::string head = std::to_string(start) + " Found Monospace Font: DejaVu Sans Mono";
+        EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+        EXPECT_EQ(line.size() > head.size() + 1, c.steps) << line;
+        EXPECT_EQ(line.back(), '\n');
+        // The fitted read-outs leave a pixel of room, and the last size tried is the one used.
+        const int pixels = UiOf(*front)->stata->font().pixelSize();
+        EXPECT_LT(pixels + 1, UiOf(*front)->stata->height()) << line;
+        EXPECT_EQ(UiOf(*front)->statv->font().pixelSize(), pixels);
+        EXPECT_EQ(UiOf(*front)->statp->font().pixelSize(), pixels);
+        EXPECT_EQ(UiOf(*front)->statr->font().pixelSize(), pixels);
+        delete front;
+        front = nullptr;
+        delete comm;
+        comm = nullptr;
+    }
+}
+
+TEST_F(ConfigWindow, UnreadableFileIsReportedAndTheDefaultsAreUsed) {
+    ASSERT_TRUE(QDir().mkpath(IniPath()));  // a folder where the file should be
+    Start();
+    EXPECT_TRUE(UiOf(*front)->frontstb->currentMessage().startsWith(" Cannot read configuration: "))
+        << UiOf(*front)->frontstb->currentMessage().toStdString();
+    EXPECT_EQ(UiOf(*comm)->porte->text(), "115200");
+    EXPECT_TRUE(DirForSN);
+
+    // Nor is it replaced by a save.
+    UiOf(*comm)->saveccfgmn->trigger();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("Quelva-PSU.ini"), std::string::npos) << prompts[0];
+    EXPECT_TRUE(QFileInfo(IniPath()).isDir());
+}
+
+TEST_F(ConfigWindow, SaveKeepsForeignContentAndWritesWhatTheWindowsHold) {
+    WriteIni("; written by hand\n"
+             "[Device]\n"
+             "Address=/dev/ttyUSB7\n"
+             "Vendor=keep\n"
+             "\n"
+             "[Notes]\n"
+             "Bench=3\n"
+             "[Program]\n"
+             "MonospaceFont=Courier\n"
+             "DefaultWatt=1500\n");
+    Start();
+    UiOf(*comm)->porte->setText(QStringLiteral("9600"));
+    UiOf(*comm)->prgrestartmn->setChecked(true);
+    InitStrings[2] = "SYST:BEEP";
+    ThermCoefC = 1.25e-7;
+    const bool autoRange = ReadingSnapshot().DmmAutoRange;
+    UiOf(*comm)->saveccfgmn->trigger();
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Saved configuration: Quelva-PSU.ini");
+    EXPECT_EQ(ReadIni().toStdString(),
+              std::string("; written by hand\n"
+                          "[Device]\n"
+                          "Address=/dev/ttyUSB7\n"
+                          "Vendor=keep\n"
+                          "Port=9600\n"
+                          "LinuxLockPort=0\n"
+                          "ResetOnConnect=1\n"
+                          "RestartProgramAtEnd=1\n"
+                          "CurrentFilter=0\n"
+                          "ConnectAutomatically=0\n"
+                          "SaveMeasEvery=10\n"
+                          "GraphAddEvery=20\n"
+                          "RestoreDMMSettings=0\n"
+                          "DmmSetAuto=") + (autoRange ? "1" : "0") + "\n"
+                          "DmmSetFunc=-1\n"
+                          "DmmSetRange=-1\n"
+                          "InitString0=\n"
+                          "InitString1=\n"
+                          "InitString2=SYST:BEEP\n"
+                          "InitString3=\n"
+                          "InitString4=\n"
+                          "InitString5=\n"
+                          "\n"
+                          "[Notes]\n"
+                          "Bench=3\n"
+                          "[Program]\n"
+                          "MonospaceFont=Courier\n"
+                          "DefaultWatt=1500\n"
+                          "TaskbarVAW=0\n"
+                          "OnOutClearStat=0\n"
+                          "DirForSN=1\n"
+                          "EnableComm=1\n"
+                          "WideWindow=0\n"
+                          "DisplaysFontSize=32\n"
+                          "ThermCoefA=0.001125308852122\n"
+                          "ThermCoefB=0.000234711863267\n"
+                          "ThermCoefC=1.25E-7\n");
+}
+
+TEST_F(ConfigWindow, FailedSaveSaysWhyAndLeavesTheStatusText) {
+    Start();
+    UiOf(*front)->frontstb->showMessage(QStringLiteral(" before"));
+    // The settings folder cannot be made: a file stands where its parent should be.
+    QFile blocker(home.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ConfigDir = home.filePath(QStringLiteral("blocker/config/")).toStdString();
+    UiOf(*comm)->saveccfgmn->trigger();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("Quelva-PSU.ini"), std::string::npos) << prompts[0];
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " before");
+}
+
+TEST_F(ConfigWindow, DataFolderIsHandedToTheDesktopOpener) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    Start();
+    struct Case {
+        bool perDevice;
+        const char* model;
+        const char* serial;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {false, "SPM3103", "2305117", DataDir + "Measured"},
+        {true, "SPM3103", "2305117", DataDir + "Measured/SPM3103/2305117"},
+        {true, "", "", DataDir + "Measured"},
+    };
+    for (const Case& c : cases) {
+        DirForSN = c.perDevice;
+        ModelName = c.model;
+        SerialNumber = c.serial;
+        catcher.urls.clear();
+        UiOf(*front)->opendatadirmn->trigger();
+        ASSERT_EQ(catcher.urls.size(), 1u);
+        EXPECT_EQ(QDir::cleanPath(catcher.urls[0].toLocalFile()).toStdString(), QDir::cleanPath(QString::fromStdString(c.folder)).toStdString());
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ModelName = "";
+    SerialNumber = "";
+}
+
+// The start as the program entry makes it: a prepared file with the
+// simulated supply's device, automatic connection and the wide layout.
+TEST_F(ConfigWindow, PreparedFileStartsWideAndConnectedAndASaveChangesOnlyWhatChanged) {
+    psusim::SimulatorOptions options;
+    options.device.model = "SPM3103";
+    options.device.serialNumber = "2305117";
+    sim = std::make_unique<psusim::Simulator>(options);
+    ASSERT_TRUE(sim->Start()) << sim->StartError();
+    const QByteArray prepared = "; bench 3\n"
+                                "[Device]\n"
+                                "Address=" + QByteArray::fromStdString(sim->SlavePath()) + "\n"
+                                "Port=115200\n"
+                                "ConnectAutomatically=1\n"
+                                "SaveMeasEvery=-1\n"
+                                "Vendor=keep\n"
+                                "\n"
+                                "[Program]\n"
+                                "WideWindow=1\n"
+                                "MonospaceFont=DejaVu Sans Mono\n"
+                                "\n"
+                                "[Notes]\n"
+                                "Bench=3\n";
+    WriteIni(prepared);
+    Start();
+    if (UiOf(*comm)->autoconnectmn->isChecked() && !ShiftDown) {
+        winmsg::PostMessage(CommHandle, CommMessage, cwDetailedLogOff, 0);
+        winmsg::PostMessage(CommHandle, CommMessage, cwConnect, 0);
+    }
+    front->show();
+    ASSERT_TRUE(WaitUntil([&] {
+        return FirstShowDone && WideMode && Connected && front->windowTitle().contains(QStringLiteral("2305117"));
+    })) << front->windowTitle().toStdString();
+    EXPECT_GT(front->width(), 520);
+
+    UiOf(*comm)->prgrestartmn->setChecked(true);
+    UiOf(*comm)->saveccfgmn->trigger();
+    EXPECT_TRUE(prompts.empty());
+
+    // Every line of the prepared file is still there, in its order.
+    const QList<QByteArray> saved = ReadIni().split('\n');
+    qsizetype at = 0;
+    for (const QByteArray& line : prepared.split('\n')) {
+        while (at < saved.size() && saved[at] != line) ++at;
+        EXPECT_LT(at, saved.size()) << "lost: " << line.toStdString();
+    }
+    const IniFile ini(IniPath());
+    EXPECT_TRUE(ini.ReadBool("Device", "RestartProgramAtEnd", false));
+    EXPECT_TRUE(ini.ReadBool("Program", "WideWindow", false));
+    EXPECT_TRUE(ini.ReadBool("Device", "ConnectAutomatically", false));
+    EXPECT_EQ(ini.ReadString("Device", "Address", ""), QString::fromStdString(sim->SlavePath()));
+    EXPECT_EQ(ini.ReadInteger("Device", "SaveMeasEvery", 0), -1);
+}
+
+}  // namespace
+
+#include "test_front_config.moc"
