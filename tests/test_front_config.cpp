@@ -377,7 +377,7 @@ TEST_F(ConfigWindow, PreparedFileStartsWideAndConnectedAndASaveChangesOnlyWhatCh
                                 "Bench=3\n";
     WriteIni(prepared);
     Start();
-    if (UiOf(*comm)->autoconnectmn->isChecked() && !ShiftDown) {
+    if (comm->ConnectsAutomatically() && !ShiftDown) {
         winmsg::PostMessage(CommHandle, CommMessage, cwDetailedLogOff, 0);
         winmsg::PostMessage(CommHandle, CommMessage, cwConnect, 0);
     }
