@@ -1,5 +1,6 @@
 // The serial port against the simulated supply on a pseudo-terminal.
 #include "platform/serialport.h"
+#include "tests/eventwait.h"
 #include "tools/psusim/psusim.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,11 @@ using Ms = std::chrono::milliseconds;
 
 namespace {
 
+// A pause for the other side to act, stretched with the sanitizer runs' time scale.
+void PauseFor(std::chrono::milliseconds pause) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ScaledTimeout(static_cast<int>(pause.count()))));
+}
+
 long long ElapsedMs(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - since).count();
 }
@@ -42,7 +48,7 @@ protected:
     // Waits until the port reports at least n bytes waiting.
     bool WaitForBytes(int n) {
         const auto start = std::chrono::steady_clock::now();
-        while (ElapsedMs(start) < 2000) {
+        while (ElapsedMs(start) < ScaledTimeout(2000)) {
             if (port.WaitingDataEx() >= n) return true;
             std::this_thread::sleep_for(5ms);
         }
@@ -98,7 +104,7 @@ TEST_F(SerialPortSim, LineEndSplitAcrossTwoReadsIsOneLineEnd) {
         SCOPED_TRACE(::testing::PrintToString(std::string(pair)));
         sim.SendRaw(std::string("X") + pair[0]);
         EXPECT_EQ(port.RecvString(1000), "X");
-        std::this_thread::sleep_for(50ms);
+        PauseFor(50ms);
         sim.SendRaw(std::string(1, pair[1]) + "Y\r\n");
         EXPECT_EQ(port.RecvString(1000), "Y");
         EXPECT_EQ(port.LastError(), 0);
@@ -142,7 +148,7 @@ TEST_F(SerialPortSim, LateReplyIsNotTakenForTheNextCommandsReply) {
     port.SendString("VOLT:LIM?\n");
     EXPECT_EQ(port.RecvString(100), "");
     EXPECT_EQ(port.LastError(), 9997);
-    std::this_thread::sleep_for(400ms);
+    PauseFor(400ms);
     sim.SetReplyDelay(0ms);
     port.SendString("CURR:LIM?\n");
     EXPECT_EQ(port.RecvString(1000), "10.000");
@@ -151,7 +157,7 @@ TEST_F(SerialPortSim, LateReplyIsNotTakenForTheNextCommandsReply) {
     sim.SendRaw("30.0");
     EXPECT_EQ(port.RecvString(100), "");
     sim.SendRaw("00\r\n");
-    std::this_thread::sleep_for(100ms);
+    PauseFor(100ms);
     port.SendString("*IDN?\n");
     EXPECT_EQ(port.RecvString(1000), "OWON,SPM3103,2305117,FV:V3.1.2");
 }
@@ -173,7 +179,7 @@ TEST_F(SerialPortSim, BytesWaitingAndCanRead) {
     sim.SendRaw("Z\r");
     EXPECT_EQ(port.RecvString(1000), "Z");
     sim.SendRaw("\n");
-    std::this_thread::sleep_for(50ms);
+    PauseFor(50ms);
     EXPECT_EQ(port.WaitingDataEx(), 0);
 }
 
@@ -278,7 +284,7 @@ TEST_F(SerialPortSim, HangUpWhileWaitingEndsTheWait) {
         const std::string line = port.RecvString(5000);
         return std::make_pair(line, ElapsedMs(start));
     });
-    std::this_thread::sleep_for(200ms);
+    PauseFor(200ms);
     sim.HangUp();
     const auto [line, elapsed] = reply.get();
     EXPECT_EQ(line, "");
