@@ -331,11 +331,7 @@ inline std::string ApplicationTitle;
 inline std::string WarningText;
 inline bool DarkTheme = false;
 inline std::atomic<bool> ShiftDown{false};
-inline bool Ramping = false;
 inline bool FirstShowDone = false;
-inline bool SliderSetByCode = false;
-inline std::int32_t LastShownStatus = 0;
-inline std::int32_t LastCommMs = 0;
 
 // Colours as $00BBGGRR.
 inline std::uint32_t ColorVoltage = 0x00804000;

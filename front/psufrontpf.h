@@ -61,7 +61,11 @@ private:
     double ProgramLoadTime = 0;         // date-time the program table was loaded
     int dmmZeroTBTag = 0;               // 1 while code sets the zero toggle
 
-    // Ramp (slow change) state; Ramping itself is shared.
+    bool SliderSetByCode = false;       // a slider moved by code sends nothing
+    std::int32_t LastShownStatus = 0;   // status word the output switch shows; kForceRedraw redraws
+    std::int32_t LastCommMs = 0;        // the thread's milliseconds of the last full display
+
+    // Ramp (slow change) state.
     std::int32_t RampStep = 0;
     double RampBaseVoltage = 0;
     double RampBaseCurrent = 0;
@@ -152,6 +156,8 @@ public:
     void OutputMNClick();
     void outputClick();
     void ApplySetpoints(bool Slow);
+    // A slow change is under way.
+    bool Ramping() const { return SlowChange.Running(); }
     void OutputStateChanged();
 
     // ------------------------------------------------------------ later work (psufrontpf_later.cpp)

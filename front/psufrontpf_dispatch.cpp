@@ -92,7 +92,7 @@ void TPsuFrontpF::HandleFrontMessage(winmsg::Param wParam, winmsg::Param lParam)
     case fmMeasurement:
         ShowMeasurement(true, static_cast<std::int32_t>(static_cast<std::uint32_t>(lParam & 0xFFFFFFFF)));
         if (ProgramRunning) UpdateProgramStep();
-        if (Ramping) ApplySetpoints(true);
+        if (Ramping()) ApplySetpoints(true);
         break;
     case fmConnected: OnConnected(); break;
     case fmDisconnected: OnDisconnected(); break;

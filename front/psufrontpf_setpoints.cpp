@@ -41,12 +41,24 @@ bool IsEnter(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// Sets the window's slider-set-by-code flag for as long as it lives, so
+// that the slider's change handler does not apply the value again.
+class SliderSetByCodeScope {
+public:
+    explicit SliderSetByCodeScope(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~SliderSetByCodeScope() { flag_ = before_; }
+    SliderSetByCodeScope(const SliderSetByCodeScope&) = delete;
+    SliderSetByCodeScope& operator=(const SliderSetByCodeScope&) = delete;
+
+private:
+    bool& flag_;
+    bool before_;
+};
+
 // Moves a slider only to show a value: its change handler must not apply it.
-void ShowOnSlider(QScrollBar* slider, double value, double scale) {
-    const bool before = SliderSetByCode;
-    SliderSetByCode = true;
+void ShowOnSlider(bool& sliderSetByCode, QScrollBar* slider, double value, double scale) {
+    const SliderSetByCodeScope byCode(sliderSetByCode);
     slider->setValue(RoundedSliderPosition(value, scale, slider->minimum(), slider->maximum()));
-    SliderSetByCode = before;
 }
 
 // The editor's numeric key filter, attached the first time it is needed.
@@ -58,7 +70,7 @@ QObject* KeyFilterOf(QLineEdit* editor) {
 }
 
 // Enter applies the typed value; every other key passes the numeric key filter.
-bool SetpointKeyPress(TPsuFrontpF& w, const SetpointControls& c, QKeyEvent* event) {
+bool SetpointKeyPress(TPsuFrontpF& w, bool& sliderSetByCode, const SetpointControls& c, QKeyEvent* event) {
     if (!IsEnter(event)) return KeyFilterOf(c.editor)->eventFilter(c.editor, event);
     const TypedSetpoint typed = SetpointFromText(c.editor->text(), c.value, c.maximum);
     if (!typed.parsed) {
@@ -68,12 +80,10 @@ bool SetpointKeyPress(TPsuFrontpF& w, const SetpointControls& c, QKeyEvent* even
     }
     const bool shift = ShiftDown || (event->modifiers() & Qt::ShiftModifier);
     c.value = typed.value;
-    const bool before = SliderSetByCode;
-    SliderSetByCode = true;
+    const SliderSetByCodeScope byCode(sliderSetByCode);
     c.slider->setValue(RoundedSliderPosition(typed.value, c.scale, c.slider->minimum(), c.slider->maximum()));
     c.editor->setText(TypedSetpointText(typed.value));
     w.ApplySetpoints(!shift);
-    SliderSetByCode = before;
     return true;
 }
 
@@ -86,9 +96,9 @@ void WheelStep(QScrollBar* slider, int step) {
 
 }  // namespace
 
-bool TPsuFrontpF::voltedKeyPress(QKeyEvent* event) { return SetpointKeyPress(*this, VoltageControls(*ui), event); }
+bool TPsuFrontpF::voltedKeyPress(QKeyEvent* event) { return SetpointKeyPress(*this, SliderSetByCode, VoltageControls(*ui), event); }
 
-bool TPsuFrontpF::ampedKeyPress(QKeyEvent* event) { return SetpointKeyPress(*this, CurrentControls(*ui), event); }
+bool TPsuFrontpF::ampedKeyPress(QKeyEvent* event) { return SetpointKeyPress(*this, SliderSetByCode, CurrentControls(*ui), event); }
 
 void TPsuFrontpF::voltedEnter() {
     KeyFilterOf(ui->volted);
@@ -145,10 +155,9 @@ void TPsuFrontpF::ApplySetpoints(bool Slow) {
     SetCurrent = applied.current;
     if (Slow && (wasRamping || SlowChange.Running())) {
         // The sliders follow the ramp; the editors keep the target.
-        ShowOnSlider(ui->ampssb, applied.current, kCurrentSliderScale);
-        ShowOnSlider(ui->voltsb, applied.voltage, kVoltageSliderScale);
+        ShowOnSlider(SliderSetByCode, ui->ampssb, applied.current, kCurrentSliderScale);
+        ShowOnSlider(SliderSetByCode, ui->voltsb, applied.voltage, kVoltageSliderScale);
     }
-    Ramping = SlowChange.Running();
     RampStep = SlowChange.Step();
     RampBaseVoltage = SlowChange.Base().voltage;
     RampBaseCurrent = SlowChange.Base().current;

@@ -46,10 +46,7 @@ protected:
         Publish({});
         DisplayBusy = false;
         FirstShowDone = false;
-        SliderSetByCode = false;
         ShiftDown = false;
-        Ramping = false;
-        LastShownStatus = 0;
         OutputOn = false;
         SaveMeasEvery = -1;
         MaxVoltage = 30;
@@ -97,7 +94,7 @@ TEST_F(FrontDisplay, ReadingDrawsReadoutsBarsAndIndicators) {
     EXPECT_FALSE(ui().vliml->isHidden());
     EXPECT_TRUE(ui().aliml->isHidden());
     EXPECT_EQ(ui().psustatusl->text(), QStringLiteral("41 HEX;    42  0.00 ms "));
-    EXPECT_EQ(LastCommMs, 42);
+    EXPECT_EQ(WindowProbe::LastCommMs(*window), 42);
     EXPECT_TRUE(OutputOn);
     EXPECT_EQ(ui().OutputMN->text(), QStringLiteral("&OUTPUT !"));
 
@@ -141,7 +138,7 @@ TEST_F(FrontDisplay, OutputStateRedrawnOnlyWhenTheStatusWordChanges) {
     EXPECT_FALSE(OutputOn);
     EXPECT_EQ(ui().OutputMN->text(), QStringLiteral("untouched"));
 
-    LastShownStatus = TPsuFrontpF::kForceRedraw;
+    WindowProbe::LastShownStatus(*window) = TPsuFrontpF::kForceRedraw;
     window->ShowMeasurement(true, 0);
     EXPECT_TRUE(OutputOn);
     EXPECT_EQ(ui().OutputMN->text(), QStringLiteral("&OUTPUT !"));
@@ -173,7 +170,7 @@ TEST_F(FrontDisplay, UnreadableOrBusyReadingChangesNothing) {
     Publish(InvalidValue, 1, stCC | stOutputOn);
     window->ShowMeasurement(true, 2);
     EXPECT_EQ(ui().statv->text(), shown);
-    EXPECT_EQ(LastCommMs, 1);
+    EXPECT_EQ(WindowProbe::LastCommMs(*window), 1);
     EXPECT_FALSE(DisplayBusy);
 
     Publish(7, 1, stCC | stOutputOn);
@@ -339,13 +336,13 @@ TEST_F(FrontDisplay, UntickingSlowChangeFinishesTheRamp) {
     ui().animateMN->setChecked(true);
     ui().volted->setText(QStringLiteral("10"));
     PressEnter(ui().volted);
-    EXPECT_TRUE(Ramping);
+    EXPECT_TRUE(window->Ramping());
     ASSERT_EQ(comm.requests.size(), 1u);
     window->ApplySetpoints(true);  // one more step, as a reading would
 
     ui().animateMN->setChecked(false);
     window->animateMNClick();
-    EXPECT_FALSE(Ramping);
+    EXPECT_FALSE(window->Ramping());
     EXPECT_EQ(comm.requests.size(), 3u);
     EXPECT_NEAR(comm.requests.back().volts, 10, 1e-9);
     EXPECT_EQ(ui().voltsb->value(), 100);

@@ -63,10 +63,7 @@ protected:
         ManualMeasure = false;
         TitleOption.clear();
         ShiftDown = false;
-        Ramping = false;
         FirstShowDone = false;
-        SliderSetByCode = false;
-        LastShownStatus = 0;
         OutputOn = false;
         OutputRequest = false;
         SaveMeasEvery = -1;  // no measurement files from a test
@@ -235,8 +232,8 @@ TEST_F(FrontE2E, SlowChangeSendsFiftySetpointsAndShiftEnterOne) {
     sim->ClearReceivedLines();
 
     Enter(UiOf(*front)->volted, QStringLiteral("12"), false);
-    EXPECT_TRUE(Ramping);
-    ASSERT_TRUE(WaitUntil([&] { return !Ramping; }, 40000));
+    EXPECT_TRUE(front->Ramping());
+    ASSERT_TRUE(WaitUntil([&] { return !front->Ramping(); }, 40000));
     Settle();
     const std::vector<std::string> ramp = Setpoints();
     ASSERT_EQ(ramp.size(), 50u);
@@ -247,7 +244,7 @@ TEST_F(FrontE2E, SlowChangeSendsFiftySetpointsAndShiftEnterOne) {
 
     sim->ClearReceivedLines();
     Enter(UiOf(*front)->volted, QStringLiteral("5"), true);
-    EXPECT_FALSE(Ramping);
+    EXPECT_FALSE(front->Ramping());
     ASSERT_TRUE(WaitForSetpoint("volt 5.000;curr 0.100;output 0"));
     Settle();
     EXPECT_EQ(Setpoints().size(), 1u);

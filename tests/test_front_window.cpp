@@ -62,14 +62,11 @@ public:
 void ResetSharedState() {
     FirstShowDone = false;
     WideMode = false;
-    SliderSetByCode = false;
-    Ramping = false;
     ProgramRunning = false;
     ProgramDone = false;
     ManualMeasure = false;
     LastSerialError = 0;
     LastSerialErrorText = std::string();
-    LastShownStatus = 0;
     PowerPeak = 0;
     DmmZeroOffset = 0;
     DmmMathActive = false;
@@ -237,7 +234,7 @@ TEST_F(FrontWindow, TimerShowsProgramStatus) {
     w->HlavnyCasovacTimer();
     EXPECT_EQ(UiOf(*w)->runpan->text(), "Done.");
     EXPECT_EQ(UiOf(*w)->runtimem->text(), "?s");
-    EXPECT_EQ(LastShownStatus, 12345678);
+    EXPECT_EQ(WindowProbe::LastShownStatus(*w), 12345678);
     ProgramDone = false;
     ManualMeasure = true;
     w->HlavnyCasovacTimer();
@@ -263,12 +260,12 @@ TEST_F(FrontWindow, FrontMessageCodes) {
              EXPECT_TRUE(UiOf(*w)->contrlm->isEnabled());
              EXPECT_EQ(UiOf(*w)->timerinfMN->text(), "Connected");
              EXPECT_EQ(UiOf(*w)->statuslabel->text(), "Please wait...");
-             EXPECT_EQ(LastShownStatus, 12345678);
+             EXPECT_EQ(WindowProbe::LastShownStatus(*w), 12345678);
          }},
         {"disconnected, no error", fmDisconnected,
          [&] {
              OutputOn = true;
-             LastShownStatus = 0;
+             WindowProbe::LastShownStatus(*w) = 0;
              UiOf(*w)->Output->setFrameShadow(QFrame::Raised);
          },
          [&] {
@@ -280,7 +277,7 @@ TEST_F(FrontWindow, FrontMessageCodes) {
              EXPECT_EQ(UiOf(*w)->OutputMN->text(), "&output");
              EXPECT_FALSE(OutputOn);
              EXPECT_EQ(UiOf(*w)->Output->frameShadow(), QFrame::Sunken);
-             EXPECT_EQ(LastShownStatus, 12345678);
+             EXPECT_EQ(WindowProbe::LastShownStatus(*w), 12345678);
              EXPECT_EQ(UiOf(*w)->frontstb->currentMessage(), " Writing data to measurement file -4");  // nothing recorded, nothing saved
              EXPECT_TRUE(prompts.empty());
          }},
@@ -354,14 +351,14 @@ TEST_F(FrontWindow, ReadingCodesPassTheThreadsMilliseconds) {
     r.MeasuredCurrent = 0.5;
     r.FilteredCurrent = 0.5;
     PublishReadingSnapshot(r);
-    LastCommMs = 0;
+    WindowProbe::LastCommMs(*w) = 0;
     // Only the low 32 bits of the parameter are the thread's milliseconds.
     winmsg::SendMessage(FrontHandle, FrontMessage, fmMeasurement, (winmsg::Param(1) << 32) | 25);
-    EXPECT_EQ(LastCommMs, 25);
+    EXPECT_EQ(WindowProbe::LastCommMs(*w), 25);
     EXPECT_EQ(UiOf(*w)->statv->text().trimmed(), "5.000V");
     // fmReading ignores its parameter: it shows the last fmMeasurement's value.
     winmsg::SendMessage(FrontHandle, FrontMessage, fmReading, 999);
-    EXPECT_EQ(LastCommMs, 25);
+    EXPECT_EQ(WindowProbe::LastCommMs(*w), 25);
 }
 
 TEST_F(FrontWindow, CodesWithoutActionChangeNothing) {

@@ -10,6 +10,18 @@ struct WindowProbe {
 
     // Main window state the tests look at or set up.
     template <class Window>
+    static auto& SliderSetByCode(Window& w) {
+        return w.SliderSetByCode;
+    }
+    template <class Window>
+    static auto& LastShownStatus(Window& w) {
+        return w.LastShownStatus;
+    }
+    template <class Window>
+    static auto& LastCommMs(Window& w) {
+        return w.LastCommMs;
+    }
+    template <class Window>
     static auto& ConnectionState(Window& w) {
         return w.ConnectionState;
     }
