@@ -280,15 +280,6 @@ ChartHistoryBuffer& ChartHistory();
 inline std::atomic<std::int32_t> GraphAddEvery{10};
 inline std::atomic<bool> ChartHold{false};
 inline std::atomic<bool> ChartPainting{false};
-inline std::atomic<bool> ChartFixedScale{false};
-inline std::atomic<bool> ChartAdaptiveScale{false};
-inline std::atomic<bool> ChartShowVoltage{false};
-inline std::atomic<bool> ChartShowCurrent{false};
-inline std::atomic<bool> ChartShowPower{false};
-inline std::atomic<bool> ChartShowResistance{false};
-inline std::atomic<bool> ChartShowDmm{false};
-inline std::atomic<double> ChartPaintMs{0};
-inline std::string ChartReadout;  // GUI thread only
 
 // ---------------------------------------------------------------- recording
 constexpr int MeasurementBufferSize = 3601;

@@ -214,6 +214,9 @@ void TPsuFrontpF::WireControls() {
     connect(ui->clearstatmn, &QAction::triggered, this, &TPsuFrontpF::clearstatmnClick);
     connect(ui->CrearDMMStatMN, &QAction::triggered, this, &TPsuFrontpF::CrearDMMStatMNClick);
     connect(ui->aboutmn, &QAction::triggered, this, &TPsuFrontpF::ShowAboutBox);
+    connect(ui->ClerGraphMN, &QAction::triggered, this, &TPsuFrontpF::ClerGraphMNClick);
+    connect(ui->fixedscalemn, &QAction::triggered, this, &TPsuFrontpF::fixedscalemnClick);
+    connect(ui->adaptfixmn, &QAction::triggered, this, &TPsuFrontpF::adaptfixmnClick);
 
     for (QMenu* m : {ui->filemn, ui->settmn, ui->MenuItem8, ui->contrlm}) m->setToolTipsVisible(true);
 
@@ -265,8 +268,7 @@ void TPsuFrontpF::FormShow() {
         const int workHeight = scr->availableGeometry().height();
         if (height() > workHeight) resize(width(), workHeight);
     }
-    ChartFixedScale = ui->fixedscalemn->isChecked();
-    ChartAdaptiveScale = ui->adaptfixmn->isChecked();
+    ApplyChartScaleMode();
     ApplyColours();
     if (!WideMode) SetMaximiseButton(false);
 }
@@ -453,6 +455,7 @@ bool TPsuFrontpF::eventFilter(QObject* watched, QEvent* event) {
             runpanClick();
             return true;
         }
+        ChartChannelClick(watched);
     }
     if (type == QEvent::MouseButtonDblClick) {
         if (watched == ui->psuinfost->viewport()) psuinfostDblClick();

@@ -10,6 +10,7 @@
 //   psufrontpf_setpoints.cpp set-point editors, sliders, slow change, output
 //   psufrontpf_config.cpp    the configuration file, the data folder
 //   psufrontpf_statistics.cpp the statistics page
+//   psufrontpf_chart.cpp     the chart's menu commands and read-out clicks
 //   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
 #include "front/setpointlogic.h"
@@ -185,7 +186,16 @@ public:
     void RecordMeasurement(std::uint32_t status, const std::string& unit, double V, double I, double dmm);
     int SaveMeasurementsToFile();
     void ShowAboutBox();
+
+    // ------------------------------------------------------------ chart (psufrontpf_chart.cpp)
     void RefreshChart();
+    void ClerGraphMNClick();
+    void fixedscalemnClick();
+    void adaptfixmnClick();
+    // The chart's scale mode from the two menu items, and its statistics source.
+    void ApplyChartScaleMode();
+    // A click on a read-out switches its chart channel; true when watched is one.
+    bool ChartChannelClick(QObject* watched);
 
     // ------------------------------------------------------------ configuration (psufrontpf_config.cpp)
     // Reads "Quelva-PSU.ini" into the windows and shared settings; once, at start.

@@ -121,7 +121,9 @@ void TPsuFrontpF::HandleFrontMessage(winmsg::Param wParam, winmsg::Param lParam)
     case fmRestoreDmmRange: RestoreDmmRange(); break;
     case fmClearDmmStatistics: statLBDblClick(); break;
     case fmDmmZeroChanged: OnDmmZeroChanged(); break;
-    case fmShowChartReadout: ui->frontstb->showMessage(QStringLiteral(" ") + QString::fromStdString(ChartReadout)); break;
+    case fmShowChartReadout:
+        if (NgrafF) ui->frontstb->showMessage(QStringLiteral(" ") + QString::fromStdString(NgrafF->Readout()));
+        break;
     case fmChartPoint:
         if (frontlogic::ChartPointRefreshes(ui->autostop->isChecked(), PowerPeak.load())) RefreshChart();
         break;

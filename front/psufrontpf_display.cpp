@@ -137,7 +137,7 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         SetFontColour(ui->statp, view.powerRed ? kRed : ColorBars);
 
         SetText(ui->statuslabel, view.label);
-        SetText(ui->psustatusl, displaylogic::StatusLineText(status, CommMs, ChartPaintMs));
+        SetText(ui->psustatusl, displaylogic::StatusLineText(status, CommMs, NgrafF ? NgrafF->PaintMs() : 0.0));
         LastCommMs = CommMs;
 
         if (static_cast<std::int32_t>(status) != LastShownStatus) {

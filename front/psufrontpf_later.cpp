@@ -1,5 +1,5 @@
 // Hooks of the main window whose behaviour arrives with later work
-// (multimeter page, program table, recording, chart, About).
+// (multimeter page, program table, recording, About).
 // Each does nothing yet, or the least that keeps the window consistent.
 
 #include "front/psufrontpf.h"
@@ -23,9 +23,8 @@ void TPsuFrontpF::GridToProgram() {}
 // Recording: taking records into the buffer comes later.
 void TPsuFrontpF::RecordMeasurement(std::uint32_t, const std::string&, double, double, double) {}
 
-// About box and chart refresh.
+// About box.
 void TPsuFrontpF::ShowAboutBox() {}
-void TPsuFrontpF::RefreshChart() {}
 
 // Nothing is recorded yet, so nothing is saved: -2 with recording off, else
 // -4 (fewer than three records in the buffer).

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -246,7 +247,6 @@ TEST_F(FrontWindow, TimerShowsProgramStatus) {
 // ------------------------------------------------------------------ front messages
 
 TEST_F(FrontWindow, FrontMessageCodes) {
-    ChartReadout = "12:00:01 5.000V";
     const struct {
         const char* name;
         winmsg::Param code;
@@ -304,7 +304,7 @@ TEST_F(FrontWindow, FrontMessageCodes) {
          [&] { EXPECT_TRUE(WindowProbe::HlavnyCasovac(*w)->isActive()); }},
         {"wide layout", fmWideLayout, [] {}, [&] { EXPECT_TRUE(WideMode); }},
         {"chart readout", fmShowChartReadout, [] {},
-         [&] { EXPECT_EQ(UiOf(*w)->frontstb->currentMessage(), " 12:00:01 5.000V"); }},
+         [&] { EXPECT_EQ(UiOf(*w)->frontstb->currentMessage(), " " + QString::fromStdString(NgrafF->Readout())); }},
         {"decimal separator", fmDecimalSeparator, [] {},
          [&] { EXPECT_TRUE(UiOf(*w)->frontstb->currentMessage().startsWith(" DecimalSeparator updated on ")); }},
         {"show chart", fmShowChart, [] { NgrafF->hide(); },
@@ -535,6 +535,48 @@ TEST_F(FrontWindow, FineWheelStepsOncePerWholeNotch) {
     EXPECT_EQ(UiOf(*w)->voltsb->value(), before + 1);
     turn(-180);  // back half a notch and one whole notch
     EXPECT_EQ(UiOf(*w)->voltsb->value(), before);
+}
+
+TEST_F(FrontWindow, ChartScaleMenusAndReadoutClicks) {
+    using chart::ScaleMode;
+    // Every run starts in automatic mode, the adaptive item ticked and enabled.
+    EXPECT_EQ(NgrafF->ScaleMode(), ScaleMode::Automatic);
+    EXPECT_TRUE(UiOf(*w)->adaptfixmn->isEnabled());
+    UiOf(*w)->fixedscalemn->trigger();
+    EXPECT_EQ(NgrafF->ScaleMode(), ScaleMode::AdaptiveFixed);
+    UiOf(*w)->adaptfixmn->trigger();  // unticked: fixed to the device maxima
+    EXPECT_EQ(NgrafF->ScaleMode(), ScaleMode::Fixed);
+    EXPECT_TRUE(UiOf(*w)->adaptfixmn->isEnabled());
+    UiOf(*w)->adaptfixmn->trigger();
+    EXPECT_EQ(NgrafF->ScaleMode(), ScaleMode::AdaptiveFixed);
+    // Unticking the fixed scale selects automatic whatever the adaptive tick.
+    UiOf(*w)->fixedscalemn->trigger();
+    EXPECT_EQ(NgrafF->ScaleMode(), ScaleMode::Automatic);
+    EXPECT_FALSE(UiOf(*w)->adaptfixmn->isEnabled());
+    EXPECT_TRUE(UiOf(*w)->adaptfixmn->isChecked());
+
+    // Unticking the adaptive item at start leaves automatic mode and disables it.
+    UiOf(*w)->fixedscalemn->trigger();
+    UiOf(*w)->fixedscalemn->trigger();
+    UiOf(*w)->adaptfixmn->setEnabled(true);
+    UiOf(*w)->adaptfixmn->trigger();
+    EXPECT_EQ(NgrafF->ScaleMode(), ScaleMode::Automatic);
+    EXPECT_FALSE(UiOf(*w)->adaptfixmn->isEnabled());
+
+    // A click on a read-out switches its channel, and only that one.
+    const struct {
+        QWidget* readout;
+        int channel;
+    } readouts[] = {{UiOf(*w)->statv, 0}, {UiOf(*w)->stata, 1}, {UiOf(*w)->statp, 2}, {UiOf(*w)->statr, 3}, {UiOf(*w)->statDMM, 4}};
+    for (const auto& r : readouts) {
+        const QPointF at(2, 2);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, r.readout->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(r.readout, &release);
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(NgrafF->ChannelShown(k), k != r.channel) << r.channel << " " << k;
+        QApplication::sendEvent(r.readout, &release);
+        EXPECT_TRUE(NgrafF->ChannelShown(r.channel));
+    }
 }
 
 TEST_F(FrontWindow, HintsAppearAfter200MsAndStay3210Ms) {

@@ -1,0 +1,55 @@
+#include "chart/chartimageview.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+ChartImageView::ChartImageView(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::CrossCursor);
+    setMouseTracking(true);
+    // The picture covers what it reaches; the rest shows the window colour.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ChartImageView::SetPicture(const QImage* picture) {
+    picture_ = picture;
+    update();
+}
+
+void ChartImageView::paintEvent(QPaintEvent*) {
+    if (picture_ == nullptr || picture_->isNull()) return;
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), *picture_);
+}
+
+void ChartImageView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressed_ = true;
+    QWidget::mousePressEvent(event);
+}
+
+void ChartImageView::mouseReleaseEvent(QMouseEvent* event) {
+    // A click: pressed and released over the image with the left button.
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) pressed_ = false;
+    if (click) emit clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ChartImageView::mouseMoveEvent(QMouseEvent* event) {
+    emit pointerMoved(static_cast<int>(event->position().x()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void ChartImageView::leaveEvent(QEvent* event) {
+    emit pointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+void ChartImageView::wheelEvent(QWheelEvent* event) {
+    // One step per notch (120); touchpads and fine wheels send parts of a notch.
+    wheelPending_ += event->angleDelta().y();
+    const int steps = wheelPending_ / 120;
+    wheelPending_ -= steps * 120;
+    if (steps != 0) emit wheelSteps(steps);
+    event->accept();
+}
