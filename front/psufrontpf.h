@@ -9,6 +9,7 @@
 //   psufrontpf_display.cpp   read-outs and device information
 //   psufrontpf_setpoints.cpp set-point editors, sliders, slow change, output
 //   psufrontpf_config.cpp    the configuration file, the data folder
+//   psufrontpf_recording.cpp measurement buffer and saves
 //   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
 #include "front/setpointlogic.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 
+class MeasurementRecorder;
 class QKeyEvent;
 class QTimer;
 class QWidget;
@@ -160,6 +162,19 @@ public:
     bool Ramping() const { return SlowChange.Running(); }
     void OutputStateChanged();
 
+    // ------------------------------------------------------------ recording (psufrontpf_recording.cpp)
+    // A shown reading; Sequence tells the poll, which is recorded once.
+    void RecordMeasurement(std::uint32_t Status, const std::string& DmmUnit, double Voltage, double Current,
+                           double Dmm, std::uint64_t Sequence);
+    // The save at disconnection: whatever is buffered is written. Returns the save's result.
+    int SaveBufferedMeasurements();
+    // The records of the previous device are saved to its folder first.
+    void RecordingDeviceIdentified();
+    // At exit: the last records written and the writer joined. True when nothing was left unwritten.
+    bool FinishRecording();
+    MeasurementRecorder& Recorder();
+    void ShowSaveResult(int result);
+
     // ------------------------------------------------------------ later work (psufrontpf_later.cpp)
     // Each of these is a documented no-op (or the smallest stand-in) until its feature lands.
     void StatisticsStep(double V, double I, double P, double R);
@@ -174,8 +189,6 @@ public:
     int DmmRangeIndex() const;     // checked button of dmmRangRG, -1 when none
     void UpdateProgramStep();
     void GridToProgram();
-    void RecordMeasurement(std::uint32_t status, const std::string& unit, double V, double I, double dmm);
-    int SaveMeasurementsToFile();
     void ShowAboutBox();
     void RefreshChart();
 
@@ -209,6 +222,7 @@ private:
     void ApplyFonts();
     StartupPictureView* startupView_ = nullptr;
     bool reshowing_ = false;  // the window is re-shown after a border change
+    std::unique_ptr<MeasurementRecorder> recorder_;
 };
 
 inline TPsuFrontpF* PsuFrontpF = nullptr;
