@@ -11,6 +11,7 @@
 #include "recorder/measurementfile.h"
 #include "recorder/qvsavethu.h"
 #include "tests/eventwait.h"
+#include "tests/windowprobe.h"
 #include "tools/psusim/simulator.h"
 
 #include "ui_TPsuFrontpF.h"
@@ -77,8 +78,8 @@ protected:
         ASSERT_TRUE(sim->Start()) << sim->StartError();
         sim->SetSetpoints(5.0, 1.0);
         sim->SetOutput(true);
-        comm->ui->hoste->setText(QString::fromStdString(sim->SlavePath()));
-        comm->ui->porte->setText(QStringLiteral("115200"));
+        UiOf(*comm)->hoste->setText(QString::fromStdString(sim->SlavePath()));
+        UiOf(*comm)->porte->setText(QStringLiteral("115200"));
     }
 
     void TearDown() override {
@@ -160,8 +161,8 @@ TEST_F(FrontRecording, DisconnectionWritesOneLinePerPoll) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(File()))) << "nothing is due within the first minute";
 
     front->connectmiClick();
-    ASSERT_TRUE(WaitUntil([&] { return front->ConnectionState == 2; }));
-    EXPECT_EQ(front->ui->frontstb->currentMessage(), " Writing data to measurement file 1");
+    ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 2; }));
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Writing data to measurement file 1");
     ASSERT_TRUE(front->Recorder().WaitForWriter(ScaledTimeout(10000)));
     ExpectOneLinePerPoll();
     EXPECT_TRUE(prompts.empty());
@@ -179,8 +180,8 @@ TEST_F(FrontRecording, NothingIsRecordedWhileRecordingIsOff) {
     SaveMeasEvery = -1;
     ConnectAndPoll(3);
     front->connectmiClick();
-    ASSERT_TRUE(WaitUntil([&] { return front->ConnectionState == 2; }));
-    EXPECT_EQ(front->ui->frontstb->currentMessage(), " Writing data to measurement file -2");
+    ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 2; }));
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Writing data to measurement file -2");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(File())));
 }
 
