@@ -282,11 +282,8 @@ inline std::atomic<bool> ChartHold{false};
 inline std::atomic<bool> ChartPainting{false};
 
 // ---------------------------------------------------------------- recording
-constexpr int MeasurementBufferSize = 3601;
-inline std::array<TMeasurementRecord, MeasurementBufferSize> MeasurementBuffer{};
-inline std::int32_t MeasurementIndex = 0;  // GUI thread
+// The buffer and the save schedule live in recorder/.
 inline std::atomic<std::int32_t> SaveMeasEvery{0};
-inline std::int64_t NextFlushTick = 0;
 inline double ProgramStartTime = 0;
 inline std::atomic<bool> DirForSN{false};
 inline SharedText MainCaptionText;

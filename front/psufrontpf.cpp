@@ -46,7 +46,6 @@ const char* const kMakerWebPage = "https://www.quelva.example/";
 
 // Bounded waits at close: the link thread's last dialogue, then the writers.
 constexpr int kLinkShutdownMs = 3000;
-constexpr int kWriterShutdownMs = 10000;
 
 QFont MonoFont(int pixelSize) {
     QFont f(MonospaceFont.empty() ? QStringLiteral("Lucida Console") : QString::fromStdString(MonospaceFont));
@@ -318,7 +317,7 @@ void TPsuFrontpF::closeEvent(QCloseEvent* event) {
     // nothing is cut in the middle of a write.
     if (psucomf) psucomf->ShutdownLink(kLinkShutdownMs);
     QCoreApplication::processEvents();  // a last fmDisconnected hands its records over
-    WaitForWriters(kWriterShutdownMs);
+    FinishRecording();
     HlavnyCasovac->stop();
     event->accept();
     if (this == PsuFrontpF) QCoreApplication::quit();

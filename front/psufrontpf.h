@@ -11,6 +11,7 @@
 //   psufrontpf_config.cpp    the configuration file, the data folder
 //   psufrontpf_statistics.cpp the statistics page
 //   psufrontpf_chart.cpp     the chart's menu commands and read-out clicks
+//   psufrontpf_recording.cpp measurement buffer and saves
 //   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
 #include "front/setpointlogic.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <string>
 
+class MeasurementRecorder;
 class QKeyEvent;
 class QTimer;
 class QWidget;
@@ -161,6 +163,20 @@ public:
     bool Ramping() const { return SlowChange.Running(); }
     void OutputStateChanged();
 
+    // ------------------------------------------------------------ recording (psufrontpf_recording.cpp)
+    // A shown reading; Sequence tells the poll, which is recorded once.
+    void RecordMeasurement(std::uint32_t Status, const std::string& DmmUnit, double Voltage, double Current,
+                           double Dmm, std::uint64_t Sequence);
+    // The save at disconnection: whatever is buffered is written. Returns the save's result.
+    int SaveBufferedMeasurements();
+    // The records of the previous device are saved to its folder first.
+    void RecordingDeviceIdentified();
+    // At exit: the last records written and the writer joined. True when nothing was left unwritten.
+    bool FinishRecording();
+    MeasurementRecorder& Recorder();
+    void ShowSaveResult(int result);
+
+
     // ------------------------------------------------------------ statistics (psufrontpf_statistics.cpp)
     const statistics::MeasurementStatistics& Statistics() const { return statistics_; }
     // Counts a shown reading; rewrites the grid while its page shows.
@@ -183,8 +199,6 @@ public:
     int DmmRangeIndex() const;     // checked button of dmmRangRG, -1 when none
     void UpdateProgramStep();
     void GridToProgram();
-    void RecordMeasurement(std::uint32_t status, const std::string& unit, double V, double I, double dmm);
-    int SaveMeasurementsToFile();
     void ShowAboutBox();
 
     // ------------------------------------------------------------ chart (psufrontpf_chart.cpp)
@@ -229,6 +243,7 @@ private:
     statistics::MeasurementStatistics statistics_;
     StartupPictureView* startupView_ = nullptr;
     bool reshowing_ = false;  // the window is re-shown after a border change
+    std::unique_ptr<MeasurementRecorder> recorder_;
 };
 
 inline TPsuFrontpF* PsuFrontpF = nullptr;

@@ -51,8 +51,7 @@ void TPsuFrontpF::OnDisconnected() {
             AskOperator(box);
         }
     }
-    const int r = SaveMeasurementsToFile();
-    ui->frontstb->showMessage(QStringLiteral(" Writing data to measurement file ") + QString::number(r));
+    ShowSaveResult(SaveBufferedMeasurements());
     ui->statuslabel->setText(QString());
     ShowOutputState(false);
     LastShownStatus = kForceRedraw;

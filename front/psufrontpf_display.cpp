@@ -145,7 +145,8 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
             LastShownStatus = static_cast<std::int32_t>(status);
         }
 
-        if (SaveMeasEvery >= 0) RecordMeasurement(status, reading.DmmUnit, r.voltage, r.current, reading.DmmReading);
+        if (SaveMeasEvery >= 0)
+            RecordMeasurement(status, reading.DmmUnit, r.voltage, r.current, reading.DmmReading, reading.Sequence);
 
         if (ui->vatittlemn->isChecked()) {
             ApplicationTitle = displaylogic::TaskbarTitle(r.power, r.voltage, r.current).toStdString();
@@ -173,8 +174,7 @@ void TPsuFrontpF::ShowDeviceInfo() {
     SetCaption(displaylogic::MainCaption(model, serial));
     if (psucomf) psucomf->setWindowTitle(displaylogic::CommCaption(model, serial));
 
-    NextFlushTick = TickMs() + 66000;
-    MeasurementIndex = -1;
+    RecordingDeviceIdentified();
 
     // The power panel and its read-out take the resistance panel's colour.
     const QColor panelColour = ui->panelr->palette().color(QPalette::Window);

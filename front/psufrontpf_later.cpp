@@ -20,13 +20,5 @@ int TPsuFrontpF::DmmRangeIndex() const { return -1; }
 void TPsuFrontpF::UpdateProgramStep() {}
 void TPsuFrontpF::GridToProgram() {}
 
-// Recording: taking records into the buffer comes later.
-void TPsuFrontpF::RecordMeasurement(std::uint32_t, const std::string&, double, double, double) {}
-
 // About box.
 void TPsuFrontpF::ShowAboutBox() {}
-
-// Nothing is recorded yet, so nothing is saved: -2 with recording off, else
-// -4 (fewer than three records in the buffer).
-int TPsuFrontpF::SaveMeasurementsToFile() { return SaveMeasEvery < 0 ? -2 : -4; }
-

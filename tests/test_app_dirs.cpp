@@ -89,7 +89,6 @@ TEST(SharedState, StartValues) {
     EXPECT_EQ(MaxVoltage.load(), 0);
     EXPECT_EQ(MaxCurrent.load(), 0);
     EXPECT_EQ(MaxPower.load(), 0);
-    EXPECT_EQ(MeasurementIndex, 0);
     EXPECT_EQ(RecvTimeout.load(), 1000);
     EXPECT_DOUBLE_EQ(DmmMul.load(), 1.0);
 }

@@ -1,0 +1,59 @@
+// Recording: shown readings go into the measurement buffer, and the buffer
+// is saved every five minutes, when it is full, at disconnection, at a new
+// identification and at exit.
+
+#include "front/psufrontpf.h"
+
+#include "app/psucommon.h"
+#include "link/psucomf.h"
+#include "recorder/qvsavethu.h"
+
+#include "ui_TPsuFrontpF.h"
+
+#include <QStatusBar>
+
+namespace {
+constexpr int kRecordingFinishMs = 10000;
+}
+
+MeasurementRecorder& TPsuFrontpF::Recorder() {
+    if (!recorder_) {
+        recorder_ = std::make_unique<MeasurementRecorder>();
+        recorder_->SetLog([](const std::string& line) {
+            if (psucomf) psucomf->AddLog(line);
+        });
+    }
+    return *recorder_;
+}
+
+void TPsuFrontpF::ShowSaveResult(int result) {
+    ui->frontstb->showMessage(QStringLiteral(" Writing data to measurement file ") + QString::number(result));
+}
+
+void TPsuFrontpF::RecordMeasurement(std::uint32_t Status, const std::string& DmmUnit, double Voltage, double Current,
+                                    double Dmm, std::uint64_t Sequence) {
+    TMeasurementRecord record;
+    record.Voltage = Voltage;
+    record.Current = Current;
+    record.Dmm = Dmm;
+    record.Status = Status;
+    SetRecordUnit(record, DmmUnit);
+    record.Time = NowDateTime();
+    const std::optional<int> saved = Recorder().Record(record, ConnectionState == 1, SaveMeasEvery, Sequence, TickMs());
+    if (saved) ShowSaveResult(*saved);
+}
+
+int TPsuFrontpF::SaveBufferedMeasurements() {
+    return Recorder().SaveMeasurementsToFile(MeasurementRecorder::SaveKind::Final);
+}
+
+void TPsuFrontpF::RecordingDeviceIdentified() {
+    RecordedDevice device;
+    device.model = ModelName.get();
+    device.serial = SerialNumber.get();
+    device.idn = IdnReply.get();
+    device.hasDmm = HasDmm;
+    Recorder().DeviceIdentified(device, TickMs());
+}
+
+bool TPsuFrontpF::FinishRecording() { return Recorder().Finish(kRecordingFinishMs); }

@@ -1,0 +1,188 @@
+// Recording against the simulated supply: every poll shown while connected
+// becomes one data line of the run's measurement file, written at
+// disconnection and at close.
+#include "app/numbers.h"
+#include "app/operatorprompt.h"
+#include "app/psucommon.h"
+#include "app/psudirs.h"
+#include "app/psuformat.h"
+#include "front/psufrontpf.h"
+#include "link/psucomf.h"
+#include "recorder/measurementfile.h"
+#include "recorder/qvsavethu.h"
+#include "tests/eventwait.h"
+#include "tests/windowprobe.h"
+#include "tools/psusim/simulator.h"
+
+#include "ui_TPsuFrontpF.h"
+#include "ui_Tpsucomf.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+class FrontRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        savedDataDir = DataDir;
+        DataDir = temp.path().toStdString() + "/";
+        ProgramStartTime = NowDateTime() - 1.0;
+        savedPollInterval = PollInterval;
+        PollInterval = 150;  // the window keeps up with every poll, also in sanitizer builds
+        Mailbox().Clear();
+        LogBuffer().TakeAll();
+        Connected = false;
+        ManualMeasure = false;
+        CurrentFilter = false;
+        TitleOption.clear();
+        FirstShowDone = false;
+        DirForSN = false;
+        SaveMeasEvery = 0;
+        SetPromptHandler([this](const PromptRequest& r) {
+            prompts.push_back(r.text);
+            return PromptAnswer::Yes;
+        });
+
+        front = new TPsuFrontpF;
+        PsuFrontpF = front;
+        comm = new Tpsucomf;
+        psucomf = comm;
+        front->show();
+        ASSERT_TRUE(WaitUntil([] { return FirstShowDone; }));
+
+        psusim::SimulatorOptions options;
+        options.device.model = "SPM3103";
+        options.device.serialNumber = "2305117";
+        options.device.loadOhms = 10.0;
+        sim = std::make_unique<psusim::Simulator>(options);
+        ASSERT_TRUE(sim->Start()) << sim->StartError();
+        sim->SetSetpoints(5.0, 1.0);
+        sim->SetOutput(true);
+        UiOf(*comm)->hoste->setText(QString::fromStdString(sim->SlavePath()));
+        UiOf(*comm)->porte->setText(QStringLiteral("115200"));
+    }
+
+    void TearDown() override {
+        if (comm) {
+            EXPECT_TRUE(comm->ShutdownLink(5000));
+        }
+        delete front;
+        PsuFrontpF = nullptr;
+        delete comm;
+        psucomf = nullptr;
+        if (sim) sim->Stop();
+        WaitUntil([] { return false; }, 20);
+        SetPromptHandler({});
+        DataDir = savedDataDir;
+        PollInterval = savedPollInterval;
+        SaveMeasEvery = 0;
+        ManualMeasure = false;
+    }
+
+    // Connects, lets the supply be polled a few times, then stops polling
+    // and waits until the window has shown the last poll.
+    void ConnectAndPoll(int polls) {
+        front->connectmiClick();
+        ASSERT_TRUE(WaitUntil([&] {
+            return Connected && front->windowTitle().contains(QStringLiteral("2305117")) && sim->PollCount() >= polls;
+        }));
+        ManualMeasure = true;
+        int seen = -1;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                ProcessFor(3 * PollInterval);
+                const bool still = sim->PollCount() == seen;
+                seen = sim->PollCount();
+                return still;
+            },
+            20000));
+    }
+
+    std::string File() const { return DataDir + "Measured/" + measurementfile::FileName(ProgramStartTime); }
+
+    std::vector<std::string> Lines() const {
+        QFile f(QString::fromStdString(File()));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        std::vector<std::string> lines;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty()) lines.push_back(line.toStdString());
+        return lines;
+    }
+
+    // One data line per poll, each with the simulator's values.
+    void ExpectOneLinePerPoll() {
+        const std::vector<std::string> lines = Lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[1], "# PSU IDN: \t" + IdnReply.get());
+        EXPECT_EQ(lines[2], "# date time\tVoltage V\tCurrent A\tFlag DEC\tDMM Value\tDMM Unit");
+        EXPECT_EQ(static_cast<int>(lines.size()) - 3, sim->PollCount());
+        const psusim::OutputReading expected = sim->Measure();
+        const std::string today = measurementfile::DateText(NowDateTime()).substr(0, 7);
+        for (std::size_t i = 3; i < lines.size(); ++i) {
+            const std::vector<std::string> f = Fields(lines[i]);
+            ASSERT_EQ(f.size(), 6u) << lines[i];
+            EXPECT_EQ(f[1], FormatFixed(expected.voltage, 3)) << lines[i];
+            EXPECT_EQ(f[2], FormatFixed(expected.current, 3)) << lines[i];
+            EXPECT_EQ(f[3], std::to_string(0x40 | expected.mode)) << lines[i];
+        }
+    }
+
+    QTemporaryDir temp;
+    std::string savedDataDir;
+    std::int32_t savedPollInterval = 80;
+    TPsuFrontpF* front = nullptr;
+    Tpsucomf* comm = nullptr;
+    std::unique_ptr<psusim::Simulator> sim;
+    std::vector<std::string> prompts;
+};
+
+TEST_F(FrontRecording, DisconnectionWritesOneLinePerPoll) {
+    ConnectAndPoll(6);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(File()))) << "nothing is due within the first minute";
+
+    front->connectmiClick();
+    ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 2; }));
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Writing data to measurement file 1");
+    ASSERT_TRUE(front->Recorder().WaitForWriter(ScaledTimeout(10000)));
+    ExpectOneLinePerPoll();
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(FrontRecording, ClosingTheWindowWritesTheLastRecords) {
+    ConnectAndPoll(3);
+    front->close();  // asks, disconnects, saves and joins the writer
+    EXPECT_FALSE(front->Recorder().WriterBusy());
+    ExpectOneLinePerPoll();
+    EXPECT_EQ(prompts, std::vector<std::string>{"Do you want to close?"});
+}
+
+TEST_F(FrontRecording, NothingIsRecordedWhileRecordingIsOff) {
+    SaveMeasEvery = -1;
+    ConnectAndPoll(3);
+    front->connectmiClick();
+    ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 2; }));
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Writing data to measurement file -2");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(File())));
+}
+
+}  // namespace
