@@ -69,7 +69,8 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, bool joinExtraLines) {
             for (int joined = 0; joined < kMaxJoinedLines && port_->WaitingDataEx() > 1; ++joined) {
                 std::string extra = port_->RecvString(timeoutMs);
                 if (port_->LastError() != 0) break;
-                line += "," + CutUtf8(extra, kMaxLineBytes);
+                line += ',';
+                line += CutUtf8(extra, kMaxLineBytes);
             }
         } catch (...) {
         }
