@@ -218,7 +218,7 @@ void TPsuFrontpF::WireControls() {
     connect(ui->OutputMN, &QAction::triggered, this, &TPsuFrontpF::OutputMNClick);
     connect(ui->clearstatmn, &QAction::triggered, this, &TPsuFrontpF::clearstatmnClick);
     connect(ui->CrearDMMStatMN, &QAction::triggered, this, &TPsuFrontpF::CrearDMMStatMNClick);
-    connect(ui->aboutmn, &QAction::triggered, this, &TPsuFrontpF::ShowAboutBox);
+    connect(ui->aboutmn, &QAction::triggered, this, &TPsuFrontpF::aboutmnClick);
 
     for (QMenu* m : {ui->filemn, ui->settmn, ui->MenuItem8, ui->contrlm}) m->setToolTipsVisible(true);
 

@@ -9,6 +9,7 @@
 //   psufrontpf_display.cpp   read-outs and device information
 //   psufrontpf_setpoints.cpp set-point editors, sliders, slow change, output
 //   psufrontpf_config.cpp    the configuration file, the data folder
+//   psufrontpf_about.cpp     the About box
 //   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
 #include "front/setpointlogic.h"
@@ -160,6 +161,10 @@ public:
     bool Ramping() const { return SlowChange.Running(); }
     void OutputStateChanged();
 
+    // ------------------------------------------------------------ About (psufrontpf_about.cpp)
+    void aboutmnClick();
+    void ShowAboutBox();
+
     // ------------------------------------------------------------ later work (psufrontpf_later.cpp)
     // Each of these is a documented no-op (or the smallest stand-in) until its feature lands.
     void StatisticsStep(double V, double I, double P, double R);
@@ -176,7 +181,6 @@ public:
     void GridToProgram();
     void RecordMeasurement(std::uint32_t status, const std::string& unit, double V, double I, double dmm);
     int SaveMeasurementsToFile();
-    void ShowAboutBox();
     void RefreshChart();
 
     // ------------------------------------------------------------ configuration (psufrontpf_config.cpp)

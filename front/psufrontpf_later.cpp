@@ -1,5 +1,5 @@
 // Hooks of the main window whose behaviour arrives with later work
-// (statistics, multimeter page, program table, recording, chart, About).
+// (statistics, multimeter page, program table, recording, chart).
 // Each does nothing yet, or the least that keeps the window consistent.
 
 #include "front/psufrontpf.h"
@@ -29,8 +29,7 @@ void TPsuFrontpF::GridToProgram() {}
 // Recording: taking records into the buffer comes later.
 void TPsuFrontpF::RecordMeasurement(std::uint32_t, const std::string&, double, double, double) {}
 
-// About box and chart refresh.
-void TPsuFrontpF::ShowAboutBox() {}
+// Chart refresh.
 void TPsuFrontpF::RefreshChart() {}
 
 // Nothing is recorded yet, so nothing is saved: -2 with recording off, else
