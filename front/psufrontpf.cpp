@@ -3,6 +3,7 @@
 #include "front/psufrontpf.h"
 
 #include "app/cmdline.h"
+#include "app/editfocus.h"
 #include "app/numbers.h"
 #include "app/operatorprompt.h"
 #include "app/psucommon.h"
@@ -237,6 +238,8 @@ void TPsuFrontpF::WireControls() {
     ui->frontmenu->setStyle(menuStyle);
 
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), false);
+    SelectTextOnFocus(ui->volted);
+    SelectTextOnFocus(ui->amped);
     ui->volted->setFocus();
     ApplyHintTiming(this);
 }

@@ -182,6 +182,17 @@ TEST_F(FrontE2E, IdentificationShowsModelMaximaAndInformation) {
     EXPECT_FALSE(DisplayBusy);
 }
 
+TEST_F(FrontE2E, TypingOverTheVoltageShownAtStartSendsWhatWasTyped) {
+    front->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return front->ui->volted->hasFocus(); }));
+    EXPECT_EQ(front->ui->volted->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(front->ui->volted->selectedText(), QStringLiteral("1.000"));
+    Type(front->ui->volted, QStringLiteral("12"));
+    SendKey(front->ui->volted, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(WaitUntil([&] { return !Setpoints().empty() && VoltsOf(Setpoints().back()) == 12.0; }))
+        << (Setpoints().empty() ? std::string("no set-point") : Setpoints().back());
+}
+
 TEST_F(FrontE2E, OutputSwitchModesReadoutsAndProtection) {
     Enter(UiOf(*front)->volted, QStringLiteral("12"), true);
     ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 0.100;output 0"));
