@@ -7,6 +7,7 @@
 #include "front/abouttext.h"
 #include "front/psufrontpf.h"
 #include "tests/eventwait.h"
+#include "tests/windowprobe.h"
 
 #include "ui_TPsuFrontpF.h"
 
@@ -183,7 +184,7 @@ TEST(AboutBox, OpensAfterTheMenuClickHasReturned) {
     });
     {
         TPsuFrontpF window;
-        window.ui->aboutmn->trigger();
+        UiOf(window)->aboutmn->trigger();
         EXPECT_TRUE(shown.empty());  // posted, not shown from inside the menu
         ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }));
         ProcessFor(20);

@@ -184,11 +184,11 @@ TEST_F(FrontE2E, IdentificationShowsModelMaximaAndInformation) {
 
 TEST_F(FrontE2E, TypingOverTheVoltageShownAtStartSendsWhatWasTyped) {
     front->activateWindow();
-    ASSERT_TRUE(WaitUntil([&] { return front->ui->volted->hasFocus(); }));
-    EXPECT_EQ(front->ui->volted->text(), QStringLiteral("1.000"));
-    EXPECT_EQ(front->ui->volted->selectedText(), QStringLiteral("1.000"));
-    Type(front->ui->volted, QStringLiteral("12"));
-    SendKey(front->ui->volted, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    ASSERT_TRUE(WaitUntil([&] { return UiOf(*front)->volted->hasFocus(); }));
+    EXPECT_EQ(UiOf(*front)->volted->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(UiOf(*front)->volted->selectedText(), QStringLiteral("1.000"));
+    Type(UiOf(*front)->volted, QStringLiteral("12"));
+    SendKey(UiOf(*front)->volted, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_TRUE(WaitUntil([&] { return !Setpoints().empty() && VoltsOf(Setpoints().back()) == 12.0; }))
         << (Setpoints().empty() ? std::string("no set-point") : Setpoints().back());
 }
