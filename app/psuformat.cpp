@@ -36,7 +36,7 @@ std::string FixedHalfAway(double value, int decimals) {
         --i;
         if (text[i] == '.') continue;
         if (text[i] == '-') {
-            text.insert(i + 1, "1");
+            text.insert(i + 1, 1, '1');
             return text;
         }
         if (text[i] != '9') {
@@ -45,7 +45,7 @@ std::string FixedHalfAway(double value, int decimals) {
         }
         text[i] = '0';
     }
-    text.insert(0, "1");
+    text.insert(0, 1, '1');
     return text;
 }
 

@@ -143,7 +143,10 @@ std::string SpanLabel(double newestTime, double oldestTime) {
     const double ms = std::floor(std::fabs(oldestTime - newestTime) * 86400000.0 + 0.5);
     const double limit = std::numeric_limits<std::int32_t>::max();
     const std::int32_t d = std::isfinite(ms) ? static_cast<std::int32_t>(std::min(ms, limit)) : 0;
-    return "<" + FormatMilliseconds(d) + ">";
+    std::string label = "<";
+    label += FormatMilliseconds(d);
+    label += '>';
+    return label;
 }
 
 std::string ReadoutTime(double time) {

@@ -3,6 +3,7 @@
 #include "front/psufrontpf.h"
 
 #include "app/cmdline.h"
+#include "app/editfocus.h"
 #include "app/numbers.h"
 #include "app/operatorprompt.h"
 #include "app/psucommon.h"
@@ -212,7 +213,7 @@ void TPsuFrontpF::WireControls() {
     connect(ui->OutputMN, &QAction::triggered, this, &TPsuFrontpF::OutputMNClick);
     connect(ui->clearstatmn, &QAction::triggered, this, &TPsuFrontpF::clearstatmnClick);
     connect(ui->CrearDMMStatMN, &QAction::triggered, this, &TPsuFrontpF::CrearDMMStatMNClick);
-    connect(ui->aboutmn, &QAction::triggered, this, &TPsuFrontpF::ShowAboutBox);
+    connect(ui->aboutmn, &QAction::triggered, this, &TPsuFrontpF::aboutmnClick);
     connect(ui->ClerGraphMN, &QAction::triggered, this, &TPsuFrontpF::ClerGraphMNClick);
     connect(ui->fixedscalemn, &QAction::triggered, this, &TPsuFrontpF::fixedscalemnClick);
     connect(ui->adaptfixmn, &QAction::triggered, this, &TPsuFrontpF::adaptfixmnClick);
@@ -234,6 +235,8 @@ void TPsuFrontpF::WireControls() {
     ui->frontmenu->setStyle(menuStyle);
 
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), false);
+    SelectTextOnFocus(ui->volted);
+    SelectTextOnFocus(ui->amped);
     ui->volted->setFocus();
     ApplyHintTiming(this);
 }

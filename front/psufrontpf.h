@@ -12,6 +12,7 @@
 //   psufrontpf_statistics.cpp the statistics page
 //   psufrontpf_chart.cpp     the chart's menu commands and read-out clicks
 //   psufrontpf_recording.cpp measurement buffer and saves
+//   psufrontpf_about.cpp     the About box
 //   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
 #include "front/setpointlogic.h"
@@ -163,6 +164,11 @@ public:
     bool Ramping() const { return SlowChange.Running(); }
     void OutputStateChanged();
 
+    // ------------------------------------------------------------ About (psufrontpf_about.cpp)
+    void aboutmnClick();
+    void ShowAboutBox();
+
+
     // ------------------------------------------------------------ recording (psufrontpf_recording.cpp)
     // A shown reading; Sequence tells the poll, which is recorded once.
     void RecordMeasurement(std::uint32_t Status, const std::string& DmmUnit, double Voltage, double Current,
@@ -199,8 +205,6 @@ public:
     int DmmRangeIndex() const;     // checked button of dmmRangRG, -1 when none
     void UpdateProgramStep();
     void GridToProgram();
-    void ShowAboutBox();
-
     // ------------------------------------------------------------ chart (psufrontpf_chart.cpp)
     void RefreshChart();
     void ClerGraphMNClick();

@@ -177,6 +177,6 @@ void TPsuFrontpF::SaveConfiguration() {
 
 void TPsuFrontpF::opendatadirmnClick() {
     std::string folder = DataDir + "Measured";
-    if (DirForSN) folder += "/" + ModelName.get() + "/" + SerialNumber.get();
+    if (DirForSN) folder.append("/").append(ModelName.get()).append("/").append(SerialNumber.get());
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }

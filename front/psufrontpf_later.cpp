@@ -1,5 +1,5 @@
 // Hooks of the main window whose behaviour arrives with later work
-// (multimeter page, program table, recording, About).
+// (multimeter page, program table).
 // Each does nothing yet, or the least that keeps the window consistent.
 
 #include "front/psufrontpf.h"
@@ -20,5 +20,3 @@ int TPsuFrontpF::DmmRangeIndex() const { return -1; }
 void TPsuFrontpF::UpdateProgramStep() {}
 void TPsuFrontpF::GridToProgram() {}
 
-// About box.
-void TPsuFrontpF::ShowAboutBox() {}

@@ -39,6 +39,15 @@ std::int32_t SpeedFromText(std::string_view text) {
 
 bool IsSettableSpeed(std::int32_t baud) { return SerialPort::IsStandardSpeed(baud); }
 
+std::string UnsettableSpeedText(std::string_view typed) {
+    std::string_view s = typed;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    std::string what;
+    if (const std::optional<std::int32_t> baud = ParseInt32(s)) what = std::to_string(*baud) + " baud";
+    else what = s.empty() ? std::string("An empty text") : std::string(s);
+    return what + " is not a speed a serial port can be set to";
+}
+
 std::int32_t ChartIntervalFromText(std::string_view text) {
     std::size_t n = 0;
     while (n < text.size() && FilterIntKey(text[n]) != '\0') ++n;

@@ -17,6 +17,9 @@ std::int32_t SpeedFromText(std::string_view text);
 // True for the speeds a serial line can be set to. Anything else would be
 // rejected by the port or, for 0, hang the line up.
 bool IsSettableSpeed(std::int32_t baud);
+// Why the speed edit's text cannot be used: a number is named in baud, any
+// other text as typed (not the fallback it stands for).
+std::string UnsettableSpeedText(std::string_view typed);
 
 // Chart interval edit: the number read from the leading run of characters
 // the integer key filter lets through, 8 when there is none, at least 25.

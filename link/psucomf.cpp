@@ -1,5 +1,6 @@
 #include "link/psucomf.h"
 
+#include "app/editfocus.h"
 #include "app/keyfilter.h"
 #include "app/numbers.h"
 #include "app/psucommon.h"
@@ -85,6 +86,9 @@ Tpsucomf::Tpsucomf(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tpsucomf) 
 
     connect(ui->saveveryed, &QLineEdit::returnPressed, this, [this] { ApplySaveInterval(); });
     connect(ui->AddGraphDelay, &QLineEdit::returnPressed, this, [this] { ApplyChartInterval(); });
+    for (QLineEdit* edit : {ui->hoste, ui->porte, ui->saveveryed, ui->AddGraphDelay, ui->DmmZeroLE, ui->DmmXmLE,
+                            ui->DmmBlusLE, ui->dmmMathUnitLE})
+        SelectTextOnFocus(edit);
     AttachFloatKeyFilter(ui->DmmZeroLE);
     AttachFloatKeyFilter(ui->DmmXmLE);
     AttachFloatKeyFilter(ui->DmmBlusLE);
@@ -188,14 +192,14 @@ void Tpsucomf::ConnectAction() {
     }
 
     const std::string device = ui->hoste->text().toStdString();
-    SerialSpeed = SpeedFromText(ui->porte->text().toStdString());
+    const std::string speedText = ui->porte->text().toStdString();
+    SerialSpeed = SpeedFromText(speedText);
     connecting_ = false;
     if (!IsSettableSpeed(SerialSpeed)) {
         // Refused here: a port set to such a speed would fail or hang the line up.
         LastSerialError = 9993;
         LastSerialErrorText = std::string("Wrong parameter at call");
-        AddLog(QStringLiteral("Connection error: %1 baud is not a speed a serial port can be set to. Connection closed!")
-                   .arg(SerialSpeed.load()));
+        AddLog(QString::fromStdString("Connection error: " + UnsettableSpeedText(speedText) + ". Connection closed!"));
         DisconnectAction();
         return;
     }

@@ -68,8 +68,8 @@ QString IniFile::FloatText(double value) {
     std::string out = negative ? "-" : "";
     if (exponent < -5 || exponent >= 15) {
         out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
+        out.append("E").append(std::to_string(exponent));
     } else if (exponent >= 0) {
         const auto intDigits = static_cast<std::size_t>(exponent) + 1;
         if (digits.size() <= intDigits) {

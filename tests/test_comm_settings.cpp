@@ -24,6 +24,19 @@ TEST(CommSettings, OnlyStandardSpeedsCanBeSet) {
     for (int baud : {0, -9600, 8462, 115201, 4000001}) EXPECT_FALSE(IsSettableSpeed(baud)) << baud;
 }
 
+TEST(CommSettings, UnsettableSpeedNamedAsTyped) {
+    struct Case {
+        const char* typed;
+        const char* named;
+    } cases[] = {
+        {"abc", "abc"}, {"9600x", "9600x"}, {"  1e5", "1e5"}, {"", "An empty text"}, {"  ", "An empty text"},
+        {"8462", "8462 baud"}, {" 12345", "12345 baud"}, {"-9600", "-9600 baud"}, {"+0", "0 baud"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnsettableSpeedText(c.typed), std::string(c.named) + " is not a speed a serial port can be set to")
+            << '"' << c.typed << '"';
+}
+
 TEST(CommSettings, ChartIntervalReadsLeadingNumberAtLeast25) {
     struct Case {
         const char* text;

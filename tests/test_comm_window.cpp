@@ -293,7 +293,8 @@ TEST_F(CommWindowTest, SpeedThatIsNoNumberFailsTheConnectionWithALogLine) {
     UiOf(*window)->connectb->click();
     EXPECT_EQ(SerialSpeed.load(), 8462);
     EXPECT_FALSE(window->HasLinkThread());
-    EXPECT_TRUE(Log().contains(QStringLiteral("8462 baud"))) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(QStringLiteral("abc is not a speed"))) << Log().toStdString();
+    EXPECT_FALSE(Log().contains(QStringLiteral("8462"))) << Log().toStdString();
     EXPECT_EQ(LastSerialError.load(), 9993);
     EXPECT_TRUE(UiOf(*window)->connectb->isEnabled());
     EXPECT_FALSE(UiOf(*window)->sendb->isEnabled());

@@ -184,6 +184,17 @@ TEST_F(FrontE2E, IdentificationShowsModelMaximaAndInformation) {
     EXPECT_FALSE(DisplayBusy);
 }
 
+TEST_F(FrontE2E, TypingOverTheVoltageShownAtStartSendsWhatWasTyped) {
+    front->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return UiOf(*front)->volted->hasFocus(); }));
+    EXPECT_EQ(UiOf(*front)->volted->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(UiOf(*front)->volted->selectedText(), QStringLiteral("1.000"));
+    Type(UiOf(*front)->volted, QStringLiteral("12"));
+    SendKey(UiOf(*front)->volted, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(WaitUntil([&] { return !Setpoints().empty() && VoltsOf(Setpoints().back()) == 12.0; }))
+        << (Setpoints().empty() ? std::string("no set-point") : Setpoints().back());
+}
+
 TEST_F(FrontE2E, OutputSwitchModesReadoutsAndProtection) {
     Enter(UiOf(*front)->volted, QStringLiteral("12"), true);
     ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 0.100;output 0"));
