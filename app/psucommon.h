@@ -245,8 +245,6 @@ inline std::atomic<bool> DmmSetAuto{false};
 
 // ---------------------------------------------------------------- program
 inline std::atomic<bool> ProgramRunning{false};
-inline std::atomic<bool> ProgramDone{false};
-inline std::string ProgramFile;  // GUI thread only
 
 // ---------------------------------------------------------------- chart
 constexpr int ChartHistorySize = 8193;

@@ -1,5 +1,5 @@
 // Hooks of the main window whose behaviour arrives with later work
-// (statistics, multimeter page, program table, recording, chart, About).
+// (statistics, multimeter page, recording, chart, About).
 // Each does nothing yet, or the least that keeps the window consistent.
 
 #include "front/psufrontpf.h"
@@ -21,10 +21,6 @@ void TPsuFrontpF::SyncDmmRangeRadio() {}
 void TPsuFrontpF::SyncDmmFunctionRadio() {}
 int TPsuFrontpF::DmmFunctionIndex() const { return -1; }
 int TPsuFrontpF::DmmRangeIndex() const { return -1; }
-
-// Program table.
-void TPsuFrontpF::UpdateProgramStep() {}
-void TPsuFrontpF::GridToProgram() {}
 
 // Recording: taking records into the buffer comes later.
 void TPsuFrontpF::RecordMeasurement(std::uint32_t, const std::string&, double, double, double) {}
