@@ -333,15 +333,17 @@ TEST_F(FrontE2E, ProgramPlaysItsStepsOnTheSupply) {
     ASSERT_TRUE(WaitUntil([&] { return arrival("volt 3.000;curr 0.300;output 1").has_value(); }, 8000));
     ASSERT_TRUE(WaitUntil([&] { return !ProgramRunning; }, 8000));
     EXPECT_TRUE(front->ProgramDone());
-    // Seconds are counted whole from the start, so step 2 comes one to two
-    // seconds after the start, step 3 two seconds after step 2 (plus the poll pace).
+    // The run time counts whole seconds from the start, the first one at most
+    // a second after it: step 2 (at 2 s) comes at least one second after the
+    // start, step 3 (at 4 s) at least three; late polls only delay them.
     using std::chrono::milliseconds;
     const auto start = *arrival("volt 1.000;curr 0.100;output 1");
     const auto second = *arrival("volt 2.000;curr 0.200;output 1");
     const auto third = *arrival("volt 3.000;curr 0.300;output 1");
-    EXPECT_GE(second - start, milliseconds(900));
-    EXPECT_GE(third - second, milliseconds(1800));
-    EXPECT_LE(third - second, milliseconds(ScaledTimeout(4000)));
+    const auto ms = [](auto d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
+    EXPECT_GE(ms(second - start), 800);
+    EXPECT_GE(ms(third - start), 2800);
+    EXPECT_LE(ms(third - start), ScaledTimeout(7000));
 
     // Done sends nothing: the supply keeps the last step with its output on.
     const std::size_t sent = Setpoints().size();

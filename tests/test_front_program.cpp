@@ -104,7 +104,10 @@ protected:
     void Commit(int row, int column, const QString& keys) {
         grid->setCurrentCell(row - 1, column);
         grid->editItem(grid->item(row - 1, column));
-        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        // Closed editors may still wait for their deletion: take the open one.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
