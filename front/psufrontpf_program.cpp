@@ -17,7 +17,6 @@
 #include "link/psucomf.h"
 
 #include "ui_TPsuFrontpF.h"
-#include "ui_Tpsucomf.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -90,7 +89,7 @@ QString CellText(QTableWidget* grid, int row, int column) {
     return item ? item->text() : QString();
 }
 
-bool RestartAtEndTicked() { return psucomf && psucomf->ui->prgrestartmn->isChecked(); }
+bool RestartAtEndTicked() { return psucomf && psucomf->RestartsProgramAtEnd(); }
 
 std::int32_t PublishedRuntime() { return ReadingSnapshot().ProgramRuntime; }
 
