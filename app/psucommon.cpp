@@ -42,6 +42,11 @@ void SetPublishedDmmFunction(std::int32_t f) {
     Published().DmmFunction = f;
 }
 
+void SetPublishedProgramRuntime(std::int32_t seconds) {
+    std::lock_guard<std::mutex> g(ThreadLock());
+    Published().ProgramRuntime = seconds;
+}
+
 // ---------------------------------------------------------------- mailbox
 void CommandMailbox::Put(int code, const std::string& text, bool isSetpoint) {
     std::lock_guard<std::mutex> g(lock_);

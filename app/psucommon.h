@@ -144,6 +144,8 @@ void PublishReadingSnapshot(const PublishedReadings& r);
 PublishedReadings ReadingSnapshot();
 // GUI side: the GUI also writes the function index and the run time.
 void SetPublishedDmmFunction(std::int32_t f);
+// A restart's run time 0 holds until the thread publishes its own.
+void SetPublishedProgramRuntime(std::int32_t seconds);
 
 // ---------------------------------------------------------------- mailbox
 // Commands from the GUI to the communication thread. A small FIFO, so that a
@@ -245,8 +247,6 @@ inline std::atomic<bool> DmmSetAuto{false};
 
 // ---------------------------------------------------------------- program
 inline std::atomic<bool> ProgramRunning{false};
-inline std::atomic<bool> ProgramDone{false};
-inline std::string ProgramFile;  // GUI thread only
 
 // ---------------------------------------------------------------- chart
 constexpr int ChartHistorySize = 8193;

@@ -75,6 +75,7 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     WireControls();
     WireConfiguration();
     WireStatistics();
+    SetUpProgramPage();
 
     // FormCreate
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { AppShutdownDisconnect(); });
@@ -105,7 +106,6 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     SetCurrent = 0.1;
     ProgramLoadTime = NowDateTime();
     ui->runtimem->setText(QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
-    ProgramFile = DataDir + "Default.time";
 
     SetWidgetColour(ui->voltbarp, ColorBars);
     SetWidgetColour(ui->ampbarp, ColorBars);

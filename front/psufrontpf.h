@@ -13,8 +13,10 @@
 //   psufrontpf_chart.cpp     the chart's menu commands and read-out clicks
 //   psufrontpf_recording.cpp measurement buffer and saves
 //   psufrontpf_about.cpp     the About box
+//   psufrontpf_program.cpp   the program table, its engine and ".time" files
 //   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
+#include "front/programengine.h"
 #include "front/setpointlogic.h"
 #include "front/statistics.h"
 #include "platform/winmsg.h"
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MeasurementRecorder;
 class QKeyEvent;
@@ -203,8 +206,6 @@ public:
     void SyncDmmFunctionRadio();
     int DmmFunctionIndex() const;  // checked button of dmmFuncRG, -1 when none
     int DmmRangeIndex() const;     // checked button of dmmRangRG, -1 when none
-    void UpdateProgramStep();
-    void GridToProgram();
     // ------------------------------------------------------------ chart (psufrontpf_chart.cpp)
     void RefreshChart();
     void ClerGraphMNClick();
@@ -221,6 +222,35 @@ public:
     // Writes the settings and the program into it, other content kept.
     void SaveConfiguration();
     void opendatadirmnClick();
+
+    // ------------------------------------------------------------ program table (psufrontpf_program.cpp)
+    // The grid's texts into the table (a text that still shows the table's
+    // value keeps it); false with the row and column when a voltage or
+    // current cell is not a number.
+    bool GridToProgram(QString* error = nullptr);
+    // The program as the table holds it, step 1 first.
+    std::vector<TProgramStep> ProgramSteps() const;
+    // Replaces the program and the grid's rows (the next pass shows it).
+    void LoadProgramSteps(const std::vector<TProgramStep>& steps);
+    // One engine pass at the published run time.
+    void UpdateProgramStep();
+    bool ProgramDone() const;
+    const QString& ProgramFile() const { return programFile_; }
+    // Load and Save as after their dialogs; Load refuses a file without a program.
+    bool LoadProgramFile(const QString& path);
+    bool SaveProgramAs(const QString& path);
+    void vacurvesgSelectCell(int column, int row);
+    void vacurvesgValidateEntry(int column, int row);
+    void vacurvesgDblClick(int column, int row);
+    void insertvaClick();
+    void appendvaClick();
+    void deletevaClick();
+    void statstopmenuClick();
+    void restartmClick();
+    void setactualmnClick();
+    void readtimingmnClick();
+    void savetimesmnClick();
+    void saveasmnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -239,6 +269,17 @@ private:
     Configuration CollectConfiguration() const;
     void ApplyMonospaceFont();
     void FitReadoutFonts();
+    void SetUpProgramPage();
+    void ShowProgramRow(int row);
+    void ShowRuntimeTexts();
+    void ShowProgramPosition(int row);
+    void DoProgramEvents(const ProgramEngine::PassResult& result);
+    void ActivateProgramLine(const ProgramEngine::Event& event);
+    bool WriteProgram(const QString& path);
+    std::unique_ptr<ProgramEngine> program_;
+    QString programFile_;
+    bool programGridByCode_ = false;  // the grid's texts are being set by code, not edited
+
     void WireControls();
     void ApplyColours();
     void SetMaximiseButton(bool on);

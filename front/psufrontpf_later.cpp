@@ -1,5 +1,5 @@
 // Hooks of the main window whose behaviour arrives with later work
-// (multimeter page, program table).
+// (multimeter page).
 // Each does nothing yet, or the least that keeps the window consistent.
 
 #include "front/psufrontpf.h"
@@ -16,7 +16,4 @@ void TPsuFrontpF::SyncDmmFunctionRadio() {}
 int TPsuFrontpF::DmmFunctionIndex() const { return -1; }
 int TPsuFrontpF::DmmRangeIndex() const { return -1; }
 
-// Program table.
-void TPsuFrontpF::UpdateProgramStep() {}
-void TPsuFrontpF::GridToProgram() {}
 

@@ -20,7 +20,7 @@ void TPsuFrontpF::HlavnyCasovacTimer() {
     } else if (ProgramRunning) {
         ui->runpan->setText(QStringLiteral("Running..."));
         SetWidgetColour(ui->runpan, 0x00FFFF);
-    } else if (ProgramDone) {
+    } else if (ProgramDone()) {
         ui->runpan->setText(QStringLiteral("Done."));
         SetWidgetColour(ui->runpan, 0xFFFF80);
         ui->runtimem->setText(QStringLiteral("?s"));

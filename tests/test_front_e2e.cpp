@@ -1,10 +1,13 @@
 // The main window and the communication window driving the simulated supply
 // on a pseudo-terminal: identification, read-outs, set-points, slow change,
-// wheel, output switch and protection colours.
+// wheel, output switch, protection colours and a program played on it.
 #include "app/operatorprompt.h"
+#include "app/psudirs.h"
 #include "tests/eventwait.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
+#include "front/programfile.h"
+#include "front/programfiledialog.h"
 #include "front/psufrontpf.h"
 #include "link/psucomf.h"
 #include "tools/psusim/simulator.h"
@@ -21,10 +24,17 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableWidgetItem>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -352,6 +362,87 @@ TEST_F(FrontE2E, StatisticsPageCountsClearsAndPauses) {
 
     UiOf(*front)->OutputMN->trigger();
     ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 2.000;output 0"));
+}
+
+// A three-step program played on the simulated supply: each step's set-point
+// arrives when the run time reaches it, and the end leaves the supply as it is.
+TEST_F(FrontE2E, ProgramPlaysItsStepsOnTheSupply) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string dataDir = std::exchange(DataDir, dir.path().toStdString() + "/");
+    const QString file = dir.filePath(QStringLiteral("three.time"));
+    std::vector<TProgramStep> steps(3);
+    for (int i = 0; i < 3; ++i) {
+        steps[static_cast<std::size_t>(i)].Duration = 2;
+        steps[static_cast<std::size_t>(i)].Voltage = i + 1;
+        steps[static_cast<std::size_t>(i)].Current = (i + 1) / 10.0;
+    }
+    ASSERT_TRUE(WriteProgramFile(file, steps, nullptr));
+    SetProgramFileChooser([&](ProgramFileDialog, const QString&) { return file; });
+    front->findChild<QAction*>(QStringLiteral("readtimingmn"))->trigger();
+    SetProgramFileChooser({});
+    ASSERT_EQ(front->ProgramSteps().size(), 3u);
+    // Loading shows row 1 and applies it; the output stays off.
+    ASSERT_TRUE(WaitForSetpoint("volt 1.000;curr 0.100;output 0"));
+
+    auto arrival = [&](const std::string& text) -> std::optional<psusim::Clock::time_point> {
+        for (const psusim::ReceivedLine& line : sim->ReceivedLines())
+            if (line.text == text) return line.time;
+        return std::nullopt;
+    };
+    front->findChild<QAction*>(QStringLiteral("statstopmenu"))->trigger();
+    ASSERT_TRUE(ProgramRunning);
+    ASSERT_TRUE(WaitUntil([&] { return arrival("volt 1.000;curr 0.100;output 1").has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return arrival("volt 2.000;curr 0.200;output 1").has_value(); }, 8000));
+
+    // Step 2 active: row 1 grey, row 2 green.
+    auto* grid = front->findChild<QTableWidget*>(QStringLiteral("vacurvesg"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Done"));
+    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("Waiting"));
+    WaitUntil([] { return false; }, 150);  // the timer shows "Running..."
+    Screenshot(QStringLiteral("program_running.png"));
+
+    ASSERT_TRUE(WaitUntil([&] { return arrival("volt 3.000;curr 0.300;output 1").has_value(); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return !ProgramRunning; }, 8000));
+    EXPECT_TRUE(front->ProgramDone());
+    // The run time counts whole seconds from the start, the first one at most
+    // a second after it: step 2 (at 2 s) comes at least one second after the
+    // start, step 3 (at 4 s) at least three; late polls only delay them.
+    using std::chrono::milliseconds;
+    const auto start = *arrival("volt 1.000;curr 0.100;output 1");
+    const auto second = *arrival("volt 2.000;curr 0.200;output 1");
+    const auto third = *arrival("volt 3.000;curr 0.300;output 1");
+    const auto ms = [](auto d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
+    EXPECT_GE(ms(second - start), 800);
+    EXPECT_GE(ms(third - start), 2800);
+    EXPECT_LE(ms(third - start), ScaledTimeout(7000));
+
+    // Done sends nothing: the supply keeps the last step with its output on.
+    const std::size_t sent = Setpoints().size();
+    Settle();
+    EXPECT_EQ(Setpoints().size(), sent);
+    EXPECT_EQ(Setpoints().back(), "volt 3.000;curr 0.300;output 1");
+    EXPECT_TRUE(sim->State().output);
+    EXPECT_TRUE(WaitUntil([&] { return front->findChild<QLabel*>(QStringLiteral("runpan"))->text() == "Done."; }));
+
+    // Shift and a double click on row 2's Runtime cell apply that row.
+    const QPoint at = grid->visualItemRect(grid->item(1, 1)).center();
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(grid, &shift);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(grid->viewport(), &click);
+    }
+    QKeyEvent unshift(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(grid, &unshift);
+    EXPECT_TRUE(WaitUntil([&] { return Setpoints().back().rfind("volt 2.000;curr 0.200;", 0) == 0; }))
+        << Setpoints().back();
+    EXPECT_EQ(front->findChild<QStatusBar*>(QStringLiteral("frontstb"))->currentMessage(),
+              QStringLiteral(" Setting 2.000 V and 0.200 A ..."));
+    DataDir = dataDir;
 }
 
 }  // namespace

@@ -64,7 +64,6 @@ void ResetSharedState() {
     FirstShowDone = false;
     WideMode = false;
     ProgramRunning = false;
-    ProgramDone = false;
     ManualMeasure = false;
     LastSerialError = 0;
     LastSerialErrorText = std::string();
@@ -230,13 +229,20 @@ TEST_F(FrontWindow, TimerShowsProgramStatus) {
     WindowProbe::ConnectionState(*w) = 1;
     w->HlavnyCasovacTimer();
     EXPECT_EQ(UiOf(*w)->runpan->text(), "Running...");
-    ProgramRunning = false;
-    ProgramDone = true;
+    // A one-second program run past its end is done.
+    w->LoadProgramSteps({TProgramStep{0, 0, 1, 0}});
+    SetPublishedProgramRuntime(2);
+    w->UpdateProgramStep();
+    ASSERT_FALSE(ProgramRunning);
+    ASSERT_TRUE(w->ProgramDone());
     w->HlavnyCasovacTimer();
     EXPECT_EQ(UiOf(*w)->runpan->text(), "Done.");
     EXPECT_EQ(UiOf(*w)->runtimem->text(), "?s");
     EXPECT_EQ(WindowProbe::LastShownStatus(*w), 12345678);
-    ProgramDone = false;
+    SetPublishedProgramRuntime(0);
+    w->statstopmenuClick();  // START clears Done
+    ProgramRunning = false;
+    ASSERT_FALSE(w->ProgramDone());
     ManualMeasure = true;
     w->HlavnyCasovacTimer();
     EXPECT_EQ(UiOf(*w)->runpan->text(), "Stopped!");
