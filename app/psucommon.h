@@ -290,15 +290,6 @@ inline std::atomic<bool> ChartShowDmm{false};
 inline std::atomic<double> ChartPaintMs{0};
 inline std::string ChartReadout;  // GUI thread only
 
-// ---------------------------------------------------------------- statistics (GUI thread)
-inline double StatVoltageMax = 0, StatVoltageMin = 0, StatVoltageSum = 0;
-inline double StatCurrentMax = 0, StatCurrentMin = 0, StatCurrentSum = 0;
-inline double StatPowerMax = 0, StatPowerMin = 0, StatPowerSum = 0;
-inline double StatResistanceMax = 0, StatResistanceMin = 0, StatResistanceSum = 0;
-inline std::int64_t StatCount = 0;
-inline std::int64_t StatStartTick = 0;
-inline bool ClearStatRequest = false;
-
 // ---------------------------------------------------------------- recording
 constexpr int MeasurementBufferSize = 3601;
 inline std::array<TMeasurementRecord, MeasurementBufferSize> MeasurementBuffer{};

@@ -74,6 +74,7 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     ApplyFonts();
     WireControls();
     WireConfiguration();
+    WireStatistics();
 
     // FormCreate
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { AppShutdownDisconnect(); });
@@ -95,16 +96,10 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     MainCaptionText = windowTitle().toStdString();
     std::setlocale(LC_NUMERIC, "C");
 
-    StatCount = -1;
+    // The reading shown at creation is no measurement: it is not counted.
+    LastCountedSequence = ReadingSnapshot().Sequence;
     ShowMeasurement(true, 0);
-    StatVoltageSum = 0;
-    StatVoltageMax = -1e14;
-    StatVoltageMin = 1e14;
-    StatCurrentSum = 0;
-    StatCurrentMax = -1e14;
-    StatCurrentMin = 1e14;
-    StatCount = 0;
-    StatStartTick = TickMs();
+    statistics_.ClearSupply(TickMs());
 
     SetVoltage = 1.0;
     SetCurrent = 0.1;

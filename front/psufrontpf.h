@@ -9,9 +9,11 @@
 //   psufrontpf_display.cpp   read-outs and device information
 //   psufrontpf_setpoints.cpp set-point editors, sliders, slow change, output
 //   psufrontpf_config.cpp    the configuration file, the data folder
+//   psufrontpf_statistics.cpp the statistics page
 //   psufrontpf_later.cpp     hooks whose behaviour lands with later work
 
 #include "front/setpointlogic.h"
+#include "front/statistics.h"
 #include "platform/winmsg.h"
 
 #include <QMainWindow>
@@ -55,8 +57,6 @@ private:
     int WideWidth = 999;
     int WideHeight = 580;
     double CurrentUsed = 0;             // current of the last shown reading
-    double StatResistanceLast = 0;      // resistance the read-out shows
-    std::int32_t StatisticsPaused = 0;  // spointsl's tag: 0 counts, other values pause
     int ShowCount = 0;                  // number of show events seen
     double ProgramLoadTime = 0;         // date-time the program table was loaded
     int dmmZeroTBTag = 0;               // 1 while code sets the zero toggle
@@ -160,12 +160,20 @@ public:
     bool Ramping() const { return SlowChange.Running(); }
     void OutputStateChanged();
 
-    // ------------------------------------------------------------ later work (psufrontpf_later.cpp)
-    // Each of these is a documented no-op (or the smallest stand-in) until its feature lands.
-    void StatisticsStep(double V, double I, double P, double R);
+    // ------------------------------------------------------------ statistics (psufrontpf_statistics.cpp)
+    const statistics::MeasurementStatistics& Statistics() const { return statistics_; }
+    // Counts a shown reading; rewrites the grid while its page shows.
+    void StatisticsStep(const statistics::ShownReading& reading);
+    void RefreshStatisticsPage();
     void clearstatmnClick();
     void CrearDMMStatMNClick();
     void statLBDblClick();
+    void sruntimeDblClick();
+    void spointslClick();
+    void cur_filter_mnClick();
+
+    // ------------------------------------------------------------ later work (psufrontpf_later.cpp)
+    // Each of these is a documented no-op (or the smallest stand-in) until its feature lands.
     void RestoreDmmFunction();
     void RestoreDmmRange();
     void SyncDmmRangeRadio();
@@ -207,6 +215,8 @@ private:
     void ApplyColours();
     void SetMaximiseButton(bool on);
     void ApplyFonts();
+    void WireStatistics();
+    statistics::MeasurementStatistics statistics_;
     StartupPictureView* startupView_ = nullptr;
     bool reshowing_ = false;  // the window is re-shown after a border change
 };

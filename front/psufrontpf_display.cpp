@@ -73,7 +73,14 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         // fmReading and fmMeasurement of the same poll carry the same reading: count it once.
         if (reading.Sequence != LastCountedSequence) {
             LastCountedSequence = reading.Sequence;
-            StatisticsStep(r.voltage, r.current, r.power, r.resistance);
+            statistics::ShownReading shown;
+            shown.voltage = r.voltage;
+            shown.current = r.current;
+            shown.power = r.power;
+            shown.resistance = r.resistance;
+            shown.outputOn = (status & stOutputOn) != 0;
+            shown.dmm = reading.DmmReading;
+            StatisticsStep(shown);
         }
 
         const bool hasDmm = HasDmm;
@@ -81,9 +88,9 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         if (ShowReadouts) {
             SetText(ui->statv, Text(FormatReadout(r.voltage)) + QStringLiteral("V"));
             SetText(ui->stata, Text(FormatReadout(r.current)) + QStringLiteral("A"));
-            SetText(ui->statr, Text(FormatReadout(StatResistanceLast)) + QStringLiteral("\u03A9"));
+            SetText(ui->statr, Text(FormatReadout(statistics_.ResistanceShown())) + QStringLiteral("\u03A9"));
             SetText(ui->statp, Text(FormatReadout(r.power)) + QStringLiteral("W"));
-            const QString hint = displaylogic::ResistanceHint(StatResistanceLast, r.resistance);
+            const QString hint = displaylogic::ResistanceHint(statistics_.ResistanceShown(), r.resistance);
             ui->statr->setToolTip(hint);
             ui->statr->setStatusTip(hint);
 
@@ -145,10 +152,7 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
             ShowApplicationTitle();
         }
 
-        if (ClearStatRequest) {
-            winmsg::PostMessage(FrontHandle, FrontMessage, fmClearStatistics, 0);
-            ClearStatRequest = false;
-        }
+        if (statistics_.TakeClearRequest()) winmsg::PostMessage(FrontHandle, FrontMessage, fmClearStatistics, 0);
     } catch (const std::exception& e) {
         qWarning("Reading not shown: %s", e.what());
     }

@@ -1,5 +1,5 @@
 // Hooks of the main window whose behaviour arrives with later work
-// (statistics, multimeter page, program table, recording, chart, About).
+// (multimeter page, program table, recording, chart, About).
 // Each does nothing yet, or the least that keeps the window consistent.
 
 #include "front/psufrontpf.h"
@@ -7,12 +7,6 @@
 #include "app/psucommon.h"
 
 #include "ui_TPsuFrontpF.h"
-
-// Statistics: only the resistance the read-out shows is kept for now.
-void TPsuFrontpF::StatisticsStep(double, double, double, double R) { StatResistanceLast = R; }
-void TPsuFrontpF::clearstatmnClick() {}
-void TPsuFrontpF::CrearDMMStatMNClick() {}
-void TPsuFrontpF::statLBDblClick() { CrearDMMStatMNClick(); }
 
 // Multimeter page.
 void TPsuFrontpF::RestoreDmmFunction() {}

@@ -171,10 +171,10 @@ void TPsuFrontpF::OutputStateChanged() {
     OutputRequest = requested;
     if (ui->OnOutpuClearStatMN->isChecked()) {
         if (OutputRequest) {
-            ClearStatRequest = true;
-            StatisticsPaused = 0;
+            statistics_.RequestClear();
+            statistics_.SetPaused(false);
         } else {
-            StatisticsPaused = 1;
+            statistics_.SetPaused(true);
         }
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(3));

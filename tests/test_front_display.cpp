@@ -292,21 +292,19 @@ TEST_F(FrontDisplay, OutputSwitchSendsTheRequestedState) {
 
 TEST_F(FrontDisplay, OutputSwitchPausesOrClearsStatisticsAndMeasuresOnceWhenManual) {
     ui().OnOutpuClearStatMN->setChecked(true);
-    ClearStatRequest = false;
-    WindowProbe::StatisticsPaused(*window) = 0;
 
     window->OutputMNClick();  // off -> on: counting resumes, cleared after the next reading
     EXPECT_TRUE(comm.requests.back().output);
-    EXPECT_TRUE(ClearStatRequest);
-    EXPECT_EQ(WindowProbe::StatisticsPaused(*window), 0);
+    EXPECT_TRUE(window->Statistics().ClearRequested());
+    EXPECT_FALSE(window->Statistics().Paused());
     Publish(5, 1, stCV | stOutputOn);
     window->ShowMeasurement(false, 0);
-    EXPECT_FALSE(ClearStatRequest);
+    EXPECT_FALSE(window->Statistics().ClearRequested());
 
     window->OutputMNClick();  // on -> off: paused, nothing to clear
     EXPECT_FALSE(comm.requests.back().output);
-    EXPECT_EQ(WindowProbe::StatisticsPaused(*window), 1);
-    EXPECT_FALSE(ClearStatRequest);
+    EXPECT_TRUE(window->Statistics().Paused());
+    EXPECT_FALSE(window->Statistics().ClearRequested());
 
     // Without automatic polling, one single measurement follows the countdown.
     ManualMeasure = true;

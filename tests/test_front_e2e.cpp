@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTableWidgetItem>
 #include <QThread>
 #include <QWheelEvent>
 
@@ -279,6 +281,66 @@ TEST_F(FrontE2E, TypedValues) {
     EXPECT_EQ(UiOf(*front)->amped->text(), QStringLiteral("0.57"));
     Settle();
     EXPECT_EQ(Setpoints().size(), before);
+}
+
+TEST_F(FrontE2E, StatisticsPageCountsClearsAndPauses) {
+    Enter(UiOf(*front)->volted, QStringLiteral("12"), true);
+    Enter(UiOf(*front)->amped, QStringLiteral("2"), true);
+    UiOf(*front)->OutputMN->trigger();
+    ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 2.000;output 1"));
+    ASSERT_TRUE(WaitUntil([&] { return ShowsMode(1) && ReadoutsMatchSimulator(); }));
+    UiOf(*front)->tabInfo->setCurrentWidget(UiOf(*front)->Tabstatistic);
+
+    // A clear from the menu starts a period of steady readings: 12 V, 1.2 A into 10 ohm.
+    UiOf(*front)->clearstatmn->trigger();
+    UiOf(*front)->CrearDMMStatMN->trigger();
+    EXPECT_LE(front->Statistics().Supply().Count(), 1);
+    EXPECT_LE(front->Statistics().Dmm().Count(), 1);
+    const auto cell = [&](int row, int column) {
+        const QTableWidgetItem* item = UiOf(*front)->StatSG->item(row, column);
+        return item ? item->text() : QString();
+    };
+    const auto rowShows = [&](int row, double value) {
+        const QString v = Readout(value, " ");
+        return cell(row, 1) == v && cell(row, 2) == v && cell(row, 3) == v && cell(row, 4) == Readout(0, " ");
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        return front->Statistics().Supply().Count() >= 3 && rowShows(1, 12) && rowShows(2, 1.2) && rowShows(3, 10) &&
+               rowShows(4, 14.4);
+    })) << cell(1, 1).toStdString() << "|" << cell(2, 2).toStdString() << "|" << cell(3, 3).toStdString();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("Min"));
+    EXPECT_EQ(cell(5, 0), QStringLiteral("Energy Wh"));
+    EXPECT_EQ(cell(6, 0), QStringLiteral("Multimeter"));
+    // The multimeter measures the output voltage.
+    EXPECT_TRUE(WaitUntil([&] { return cell(6, 1) == cell(6, 3) && cell(6, 2) == cell(6, 3); }));
+    EXPECT_NE(cell(6, 2), QStringLiteral("-0.0000"));
+    const auto pointsShown = [&] {
+        const auto& st = front->Statistics();
+        return UiOf(*front)->spointsl->text() ==
+               QString::number(st.Supply().Count()) + QStringLiteral(" / ") + QString::number(st.Dmm().Count());
+    };
+    EXPECT_TRUE(WaitUntil(pointsShown));
+    EXPECT_TRUE(UiOf(*front)->sruntime->text().endsWith(QLatin1Char('s')));
+    Screenshot(QStringLiteral("statistics.png"));
+
+    // A click on the points label pauses counting; a second one resumes it.
+    const auto click = [](QWidget* w) {
+        const QPointF at(2, 2);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    };
+    click(UiOf(*front)->spointsl);
+    ASSERT_TRUE(front->Statistics().Paused());
+    const std::int64_t pausedAt = front->Statistics().Supply().Count();
+    Settle();
+    EXPECT_EQ(front->Statistics().Supply().Count(), pausedAt);
+    EXPECT_EQ(UiOf(*front)->spointsl->text(), QString::number(pausedAt) + QStringLiteral(" Points. Paused!"));
+    click(UiOf(*front)->spointsl);
+    EXPECT_TRUE(WaitUntil([&] { return front->Statistics().Supply().Count() > pausedAt && pointsShown(); }));
+
+    UiOf(*front)->OutputMN->trigger();
+    ASSERT_TRUE(WaitForSetpoint("volt 12.000;curr 2.000;output 0"));
 }
 
 }  // namespace

@@ -34,10 +34,6 @@ struct WindowProbe {
         return w.CurrentUsed;
     }
     template <class Window>
-    static auto& StatisticsPaused(Window& w) {
-        return w.StatisticsPaused;
-    }
-    template <class Window>
     static auto& dmmZeroTBTag(Window& w) {
         return w.dmmZeroTBTag;
     }

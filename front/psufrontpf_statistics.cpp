@@ -1,0 +1,147 @@
+// The statistics page: counting the shown readings, the grid, the points
+// and run-time labels, pause and the two clears.
+
+#include "front/psufrontpf.h"
+
+#include "app/psucommon.h"
+#include "front/widgetcolour.h"
+
+#include "ui_TPsuFrontpF.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidgetItem>
+
+#include <functional>
+
+namespace {
+
+// Look of the value cells: the header row centred, the values right-aligned
+// in the fixed-pitch font and in the colour of their quantity. Colours are
+// read when a cell is drawn, so a change of theme shows at once.
+class StatisticsGridDelegate : public QStyledItemDelegate {
+public:
+    StatisticsGridDelegate(QFont valueFont, QObject* parent)
+        : QStyledItemDelegate(parent), valueFont_(std::move(valueFont)) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == 0) return;
+        if (index.row() == 0) {
+            option->displayAlignment = Qt::AlignCenter;
+            return;
+        }
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        option->font = valueFont_;
+        const std::uint32_t colours[] = {ColorVoltage, ColorCurrent, ColorResistance, ColorPower, ColorEnergy, ColorDmm};
+        const int row = index.row();
+        if (row >= 1 && row <= 6) option->palette.setColor(QPalette::Text, ToQColor(colours[row - 1]));
+    }
+
+private:
+    QFont valueFont_;
+};
+
+// Clicks on labels, which have no click signal of their own.
+class LabelClicks : public QObject {
+public:
+    LabelClicks(QObject* parent, std::function<void()> click, std::function<void()> doubleClick)
+        : QObject(parent), click_(std::move(click)), doubleClick_(std::move(doubleClick)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const auto& handler = type == QEvent::MouseButtonRelease ? click_ : doubleClick_;
+            if (handler) {
+                handler();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> click_;
+    std::function<void()> doubleClick_;
+};
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
+    QTableWidgetItem* cell = grid->item(row, column);
+    if (!cell) {
+        grid->setItem(row, column, new QTableWidgetItem(text));
+    } else if (cell->text() != text) {
+        cell->setText(text);
+    }
+}
+
+void WriteGrid(QTableWidget* grid, const statistics::GridTexts& texts) {
+    for (int row = 0; row < grid->rowCount() && row < statistics::kGridRows; ++row)
+        for (int column = 0; column < statistics::kGridColumns; ++column)
+            SetCell(grid, row, column, texts[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
+}
+
+}  // namespace
+
+void TPsuFrontpF::WireStatistics() {
+    QTableWidget* grid = ui->StatSG;
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setDefaultSectionSize(93);
+    grid->verticalHeader()->setDefaultSectionSize(24);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    QFont valueFont = ui->sruntime->font();  // the fixed-pitch font of the page
+    valueFont.setPixelSize(13);
+    grid->setItemDelegate(new StatisticsGridDelegate(valueFont, grid));
+    WriteGrid(grid, statistics::DesignedGrid());
+    // The one fixed row.
+    for (int column = 0; column < statistics::kGridColumns; ++column)
+        grid->item(0, column)->setBackground(palette().color(QPalette::Button));
+
+    ui->spointsl->installEventFilter(new LabelClicks(ui->spointsl, [this] { spointslClick(); }, {}));
+    ui->sruntime->installEventFilter(new LabelClicks(ui->sruntime, {}, [this] { sruntimeDblClick(); }));
+    connect(ui->cur_filter_mn, &QAction::triggered, this, &TPsuFrontpF::cur_filter_mnClick);
+}
+
+void TPsuFrontpF::StatisticsStep(const statistics::ShownReading& reading) {
+    switch (statistics_.Count(reading)) {
+    case statistics::ResistanceOutcome::Measured: SetFontColour(ui->statr, ColorBars); break;
+    case statistics::ResistanceOutcome::Repeated: SetFontColour(ui->statr, 0x808080); break;
+    case statistics::ResistanceOutcome::Unchanged: break;
+    }
+    const QString points = statistics::PointsText(statistics_, HasDmm);
+    if (ui->spointsl->text() != points) ui->spointsl->setText(points);
+    if (ui->tabInfo->currentWidget() == ui->Tabstatistic) RefreshStatisticsPage();
+}
+
+void TPsuFrontpF::RefreshStatisticsPage() {
+    const PublishedReadings published = ReadingSnapshot();
+    statistics::GridContext context;
+    context.showCharge = ui->whahmn->isChecked();
+    context.energyWh = published.EnergyWh;
+    context.chargeAh = published.ChargeAh;
+    context.dmmMathActive = DmmMathActive;
+    context.dmmFunction = published.DmmFunction;
+    WriteGrid(ui->StatSG, statistics::Grid(statistics_, context));
+    const QString runTime = statistics::RunTimeText(statistics_.Supply().StartTick(), TickMs());
+    if (ui->sruntime->text() != runTime) ui->sruntime->setText(runTime);
+}
+
+void TPsuFrontpF::clearstatmnClick() {
+    statistics_.ClearSupply(TickMs());
+    winmsg::SendMessage(CommHandle, CommMessage, cwStatisticsCleared, 0);
+}
+
+void TPsuFrontpF::CrearDMMStatMNClick() { statistics_.ClearDmm(); }
+
+void TPsuFrontpF::statLBDblClick() { CrearDMMStatMNClick(); }
+
+void TPsuFrontpF::sruntimeDblClick() { clearstatmnClick(); }
+
+void TPsuFrontpF::spointslClick() { statistics_.TogglePause(); }
+
+void TPsuFrontpF::cur_filter_mnClick() { CurrentFilter = ui->cur_filter_mn->isChecked(); }
