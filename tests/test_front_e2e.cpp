@@ -249,7 +249,7 @@ TEST_F(FrontE2E, OutputSwitchModesReadoutsAndProtection) {
 TEST_F(FrontE2E, SlowChangeSendsFiftySetpointsAndShiftEnterOne) {
     // A ramp makes one step per shown measurement: showing them often keeps the 50 steps quick.
     PollInterval = 5;
-    MeasurementInterval = 10;
+    MeasurementInterval = 30;
     UiOf(*front)->animateMN->setChecked(true);
     Settle();
     sim->ClearReceivedLines();

@@ -55,7 +55,6 @@ protected:
         ProgramRunning = false;
         FirstShowDone = false;
         ShiftDown = false;
-        SliderSetByCode = false;
         SetPublishedProgramRuntime(0);
         SetPromptHandler([this](const PromptRequest& r) {
             prompts.push_back(r);
