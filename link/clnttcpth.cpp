@@ -93,6 +93,8 @@ std::int64_t Now() { return TickMs(); }
 
 // Automatic measurement off: nothing to do until a command comes.
 constexpr int kIdleWaitMs = 100;
+// How long a poll waits for one more reply after a reading error.
+constexpr int kSkipReplyMs = 100;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -117,7 +119,10 @@ private:
     void Act(const QueuedCommand& cmd);
     bool Poll();  // false: no reply
     void NormalEnd();
-    std::string Receive() { return dialogue_->ReceiveReply(RecvTimeout.load(), HasDmm.load()); }
+    std::string Receive() {
+        return dialogue_->ReceiveReply(RecvTimeout.load(), HasDmm.load() ? SerialDialogue::MoreLines::Waiting
+                                                                         : SerialDialogue::MoreLines::None);
+    }
 
     TClntTcpTh& owner_;
     std::unique_ptr<SerialDialogue> dialogue_;
@@ -381,7 +386,8 @@ bool LinkSession::Poll() {
     const std::int64_t elapsed = now - previousPoll_;
     const PollSettings settings = PollSettings::FromShared();
     dialogue_->SendCommand(settings.HasDmm ? "MEAS:ALL:INFO?;CONF:ALL?" : "MEAS:ALL:INFO?");
-    const std::string reply = Receive();
+    const std::string reply = dialogue_->ReceiveReply(
+        RecvTimeout.load(), settings.HasDmm ? SerialDialogue::MoreLines::SecondLine : SerialDialogue::MoreLines::None);
     // No answer: nothing to publish, and the next poll is due at once.
     if (reply.empty()) return false;
 
@@ -395,7 +401,9 @@ bool LinkSession::Poll() {
 
     if (outcome.ReadingError) {
         if (outcome.VoltageNotNumber) PostFront(fmDecimalSeparator);
-        Receive();
+        // The reply that caused it may have been a late one, with this
+        // poll's own answer right behind it: take that along, briefly.
+        dialogue_->SkipReply(kSkipReplyMs);
     } else if (!ChartHold.load() && now - lastChartSample_ >= GraphAddEvery.load()) {
         ChartHistory().Append(MakeChartSample(w, DmmFilter.load(), NowDateTime()));
         if (!ChartPainting.load()) PostFront(fmChartPoint);

@@ -26,18 +26,8 @@ void SerialDialogue::Fail() {
     if (hooks_.LinkFailed) hooks_.LinkFailed();
 }
 
-void SerialDialogue::DiscardStaleInput() {
-    // A late answer to an earlier query must not be taken for the next one.
-    staleInput_ = false;
-    try {
-        for (int i = 0; i < 16 && port_->WaitingDataEx() > 0; ++i) port_->RecvPacket(0);
-    } catch (...) {
-    }
-}
-
 void SerialDialogue::SendCommand(const std::string& command) {
     if (failed_ || closed_) return;
-    if (staleInput_) DiscardStaleInput();
     try {
         port_->SendString(command + "\n");
     } catch (...) {
@@ -49,13 +39,12 @@ void SerialDialogue::SendCommand(const std::string& command) {
     }
 }
 
-std::string SerialDialogue::ReceiveReply(int timeoutMs, bool joinExtraLines) {
+std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
     if (failed_ || closed_) return {};
     std::string line = CutUtf8(port_->RecvString(timeoutMs), kMaxLineBytes);
     lastError_ = port_->LastError();
     if (lastError_ > 0) {
         ++errorRun_;
-        staleInput_ = true;
         if (lastError_ != kQuietError) {
             hooks_.Show("Recv error: " + std::to_string(lastError_) + "\t" + port_->LastErrorDesc());
             if (errorRun_ > kMaxErrorRun) Fail();
@@ -63,13 +52,18 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, bool joinExtraLines) {
     } else {
         errorRun_ = 0;
     }
-    if (joinExtraLines && !failed_) {
-        hooks_.Sleep(20);
+    int joined = 0;
+    if (more == MoreLines::Waiting && !failed_) {
+        hooks_.Sleep(kMoreLinesPauseMs);
+        JoinWaitingLines(line, joined, timeoutMs);
+    } else if (more == MoreLines::SecondLine && lastError_ == 0) {
+        // Asked for two answers: wait for the second as long as for the first.
         try {
-            for (int joined = 0; joined < kMaxJoinedLines && port_->WaitingDataEx() > 1; ++joined) {
-                std::string extra = port_->RecvString(timeoutMs);
-                if (port_->LastError() != 0) break;
-                line += "," + CutUtf8(extra, kMaxLineBytes);
+            std::string second = port_->RecvString(timeoutMs);
+            if (port_->LastError() == 0) {
+                line += "," + CutUtf8(second, kMaxLineBytes);
+                ++joined;
+                JoinWaitingLines(line, joined, timeoutMs);
             }
         } catch (...) {
         }
@@ -81,9 +75,30 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, bool joinExtraLines) {
     return line;
 }
 
+void SerialDialogue::JoinWaitingLines(std::string& line, int& joined, int timeoutMs) {
+    try {
+        for (; joined < kMaxJoinedLines && port_->WaitingDataEx() > 1; ++joined) {
+            std::string extra = port_->RecvString(timeoutMs);
+            if (port_->LastError() != 0) break;
+            line += "," + CutUtf8(extra, kMaxLineBytes);
+        }
+    } catch (...) {
+    }
+}
+
 std::string SerialDialogue::ReceiveLineDirect(int timeoutMs) {
     if (failed_ || closed_) return {};
-    std::string line = CutUtf8(port_->RecvString(timeoutMs), kMaxLineBytes);
-    if (line.empty()) staleInput_ = true;
-    return line;
+    return CutUtf8(port_->RecvString(timeoutMs), kMaxLineBytes);
+}
+
+void SerialDialogue::SkipReply(int maxWaitMs) {
+    if (failed_ || closed_) return;
+    try {
+        // A line that is not complete in time is dropped by the port as it
+        // comes, like any late one.
+        port_->RecvString(maxWaitMs);
+        for (int i = 0; i < kMaxJoinedLines && port_->LastError() == 0 && port_->WaitingDataEx() > 1; ++i)
+            port_->RecvString(maxWaitMs);
+    } catch (...) {
+    }
 }

@@ -18,6 +18,8 @@ public:
     static constexpr std::size_t kMaxLineBytes = 4096;
     // Extra lines joined to one multimeter reply at most.
     static constexpr int kMaxJoinedLines = 8;
+    // Pause before lines that may follow a reply are looked for.
+    static constexpr int kMoreLinesPauseMs = 20;
     // Receive errors in a row that are still tolerated.
     static constexpr int kMaxErrorRun = 7;
     // Serial error code that is counted but not reported.
@@ -34,13 +36,26 @@ public:
 
     ISerialPort& Port() { return *port_; }
 
-    // Sends the command and a line feed.
+    // What follows the first line of a reply.
+    enum class MoreLines {
+        None,
+        Waiting,     // lines that are there after a short pause are joined
+        SecondLine,  // a second line is awaited up to the time-out, then waiting ones are joined at once
+    };
+
+    // Sends the command and a line feed. Input that came in after a receive
+    // gave up is dropped first (by the port), so a late reply is never taken
+    // for the answer to this command.
     void SendCommand(const std::string& command);
-    // One reply (a port exception passes through), with the multimeter's extra lines joined by commas when
-    // joinExtraLines; line ends become commas.
-    std::string ReceiveReply(int timeoutMs, bool joinExtraLines);
+    // One reply (a port exception passes through), more lines joined by
+    // commas as asked; line ends become commas. Only the first line's errors
+    // are shown and counted.
+    std::string ReceiveReply(int timeoutMs, MoreLines more);
     // One line straight from the port: no error counting, no joining.
     std::string ReceiveLineDirect(int timeoutMs);
+    // Takes a reply that is already on its way, waiting at most maxWaitMs;
+    // its absence is no error.
+    void SkipReply(int maxWaitMs);
 
     int LastError() const { return lastError_; }
     std::int64_t ReceivedChars() const { return receivedChars_; }
@@ -53,14 +68,14 @@ public:
 
 private:
     void Fail();
-    void DiscardStaleInput();
+    // Joins the lines that are already waiting.
+    void JoinWaitingLines(std::string& line, int& joined, int timeoutMs);
 
     std::unique_ptr<ISerialPort> port_;
     Hooks hooks_;
     int lastError_ = 0;
     int errorRun_ = 0;
     std::int64_t receivedChars_ = 0;
-    bool staleInput_ = false;  // a reply may still be on its way after a time-out
     bool failed_ = false;
     bool closed_ = false;
 };

@@ -272,18 +272,7 @@ void SerialPort::SetHungUp(int err) {
 
 void SerialPort::SendString(const std::string& text) {
     if (!CheckUsable()) return;
-    if (replyOverdue_) {
-        // Whatever came in since a receive gave up belongs to an earlier command.
-        replyOverdue_ = false;
-        skipLine_ = false;
-        skipped_ = 0;
-        pairEnd_ = 0;
-        rx_.clear();
-        ::tcflush(fd_, TCIFLUSH);
-        char sink[4096];
-        for (int i = 0; i < 256 && ::read(fd_, sink, sizeof sink) > 0; ++i) {
-        }
-    }
+    if (replyOverdue_ && !DiscardLateInput()) return;
     const long long deadline = NowMs() + writeDeadlineMs_;
     size_t done = 0;
     while (done < text.size()) {
@@ -345,6 +334,37 @@ void SerialPort::Append(const char* data, size_t size) {
         }
     }
     if (i < size) rx_.append(data + i, size - i);
+}
+
+bool SerialPort::DiscardLateInput() {
+    // Whatever came in since a receive gave up belongs to an earlier command.
+    // Read rather than flush, to see whether it stops inside a line: then
+    // the rest of that line, still on its way, is dropped as it comes.
+    replyOverdue_ = false;
+    const char pendingPair = pairEnd_;
+    std::string tail = rx_.size() > 2 ? rx_.substr(rx_.size() - 2) : rx_;
+    bool midLine = skipLine_ || (!tail.empty() && !IsLineEnd(tail.back()));
+    rx_.clear();
+    char buf[4096];
+    for (int i = 0; i < 256; ++i) {
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n > 0) {
+            tail = (tail + std::string(buf + (n > 2 ? n - 2 : 0), buf + n));
+            if (tail.size() > 2) tail.erase(0, tail.size() - 2);
+            midLine = !IsLineEnd(tail.back());
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        SetHungUp(n < 0 && IsHangUpErrno(errno) ? errno : EIO);
+        return false;
+    }
+    skipLine_ = midLine;
+    skipped_ = 0;
+    pairEnd_ = tail.empty() ? pendingPair : 0;
+    // A lone CR or LF at the end may still get its pair.
+    if (!midLine && !tail.empty() && !(tail.size() == 2 && tail[0] == PairOf(tail[1]))) pairEnd_ = PairOf(tail.back());
+    return true;
 }
 
 bool SerialPort::ReadMore(long long deadlineMs) {

@@ -15,8 +15,9 @@
 // Time-outs: RecvString returns "" with 9997 when no complete line arrives in
 // time. Whatever part of a line had arrived is dropped, and so is the rest of
 // that line when it comes in later; the next SendString then also discards
-// everything received since (a late reply), so that a reply that came too
-// late is never taken for the answer to the next command.
+// everything received since (a late reply), and a line that it finds cut
+// short is dropped to its end as it comes, after that send as well. A reply
+// that came too late is never taken for the answer to the next command.
 //
 // Hang-up (adapter unplugged, pseudo-terminal master closed): the operation
 // that sees it fails at once with the system's error (EIO, 5), and so does
@@ -85,6 +86,8 @@ public:
 private:
     // Forgets buffered input, line-end and hang-up state (open and close).
     void ResetReceiveState();
+    // Drops what arrived after a receive gave up; false on hang-up.
+    bool DiscardLateInput();
     bool TakeLock(const std::string& device);
     void ReleaseLock();
     // Reads what is there, waiting until the deadline (steady ms) for the

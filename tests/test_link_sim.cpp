@@ -56,6 +56,23 @@ protected:
         ProcessFor(30);
         return ended;
     }
+    // Every reading published from now on, as the front panel would take it.
+    void CollectReadings() {
+        windows.front.onMessage = [this](unsigned, winmsg::Param action, winmsg::Param) {
+            if (action == fmReading) readings.push_back(ReadingSnapshot());
+        };
+    }
+    // The readings the front panel shows (it skips invalid ones) all match the supply.
+    void ExpectShownReadingsMatch(double volts, double amps, bool dmm) {
+        for (const PublishedReadings& r : readings) {
+            if (!(r.MeasuredVoltage > InvalidValue) || !(r.MeasuredCurrent > InvalidValue)) continue;
+            EXPECT_NEAR(r.MeasuredVoltage, volts, 0.001) << windows.LogText();
+            EXPECT_NEAR(r.MeasuredCurrent, amps, 0.001);
+            if (dmm) {
+                EXPECT_NEAR(r.DmmReading, volts, 0.001) << r.DmmConf;
+            }
+        }
+    }
     std::vector<std::string> Received() const { return sim->ReceivedTexts(); }
     int ReceivedCount(const std::string& line) const {
         const auto all = Received();
@@ -65,6 +82,7 @@ protected:
     Windows windows;
     std::unique_ptr<psusim::Simulator> sim;
     std::unique_ptr<TClntTcpTh> thread;
+    std::vector<PublishedReadings> readings;
 };
 
 TEST_F(LinkSim, MultimeterModelDialogueFromResetToLocal) {
@@ -384,6 +402,108 @@ TEST_F(LinkSim, LateReplyIsNeverTakenForTheNextOne) {
     ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().Sequence > seq; })) << windows.LogText();
     EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
     EXPECT_NEAR(ReadingSnapshot().MeasuredVoltage, sim->Measure().voltage, 0.001);
+}
+
+// A multimeter model that answers like a slower instrument: bytes at the
+// wire speed, a pause before each line, the second line later still.
+TEST_F(LinkSim, LateSecondLineStillBelongsToItsOwnPoll) {
+    StartSim(Options("SPM3103"));
+    RecvTimeout = 1000;
+    sim->SetOutput(true);
+    sim->SetBytePacing(std::chrono::microseconds(psusim::WireByteUs(115200)));
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    CollectReadings();
+    for (const auto late : {40ms, 300ms}) {
+        SCOPED_TRACE(late.count());
+        sim->SetLineTiming(10ms, late);
+        const std::size_t seen = readings.size();
+        ASSERT_TRUE(WaitUntil([&] { return readings.size() >= seen + 5; })) << windows.LogText();
+    }
+    const psusim::OutputReading out = sim->Measure();
+    ExpectShownReadingsMatch(out.voltage, out.current, true);
+    EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
+    EXPECT_EQ(windows.LoggedStartingWith("0\tDMM Value Error"), 0) << windows.LogText();
+    EXPECT_EQ(windows.LoggedStartingWith("Recv error"), 0) << windows.LogText();
+}
+
+TEST_F(LinkSim, LostSecondLineFailsTheMultimeterOfThatPollOnly) {
+    StartSim(Options("SPM3103"));
+    sim->SetOutput(true);
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    CollectReadings();
+    sim->LoseSecondLines(1);
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("0\tDMM Value Error") == 1; }))
+        << windows.LogText();
+    const std::size_t failed = readings.size();
+    ASSERT_TRUE(WaitUntil([&] { return readings.size() >= failed + 4; }));
+    EXPECT_EQ(windows.LoggedStartingWith("0\tDMM Value Error"), 1) << windows.LogText();
+    EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
+    const psusim::OutputReading out = sim->Measure();
+    ExpectShownReadingsMatch(out.voltage, out.current, false);
+    for (std::size_t i = failed; i < readings.size(); ++i) EXPECT_NEAR(readings[i].DmmReading, out.voltage, 0.001);
+}
+
+// A reply that starts 860 ms into a 1000 ms time-out and trickles in at 20 ms
+// a byte: its tail comes in after the next command has gone out.
+TEST_F(LinkSim, TailOfALateLineIsNeverTakenForTheNextReply) {
+    auto o = Options("SPE6103");
+    o.device.setVoltage = 5;
+    o.device.setCurrent = 1;
+    StartSim(o);
+    RecvTimeout = 1000;
+    sim->SetOutput(true);
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    ManualMeasure = true;
+    ProcessFor(100);
+    CollectReadings();
+    for (const char* first : {"poll", "*IDN?"}) {
+        SCOPED_TRACE(first);
+        const int timeOuts = windows.LoggedStartingWith("Recv error: 9997");
+        sim->SetReplyDelay(860ms);
+        sim->SetBytePacing(20ms);
+        if (std::string(first) == "poll")
+            Mailbox().Put(tcPoll, "");
+        else
+            Mailbox().Put(tcSendQuery, first);
+        const std::size_t before = windows.log.size();
+        ASSERT_TRUE(WaitUntil([&] { return windows.log.size() > before; })) << windows.LogText();
+        ProcessFor(50);
+        EXPECT_EQ(windows.LoggedStartingWith("Recv error: 9997"), timeOuts + 1) << windows.LogText();
+        sim->SetReplyDelay(0ms);
+        sim->SetBytePacing(0ms);
+        // The next poll goes out while the rest of the line is still on its way.
+        const std::size_t seen = readings.size();
+        Mailbox().Put(tcPoll, "");
+        ASSERT_TRUE(WaitUntil([&] { return readings.size() > seen; })) << windows.LogText();
+        EXPECT_NEAR(readings.back().MeasuredVoltage, 5, 0.001);
+        EXPECT_NEAR(readings.back().MeasuredCurrent, 0.5, 0.001);
+        EXPECT_EQ(windows.LoggedStartingWith("Recv error: 9997"), timeOuts + 1) << windows.LogText();
+        ProcessFor(100);
+    }
+    ExpectShownReadingsMatch(5, 0.5, false);
+    EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
+    EXPECT_EQ(windows.LoggedStartingWith("0\t5.000"), 0) << windows.LogText();  // no answer to the typed query
+}
+
+// Garbage on every third reply: each costs its own poll and nothing more.
+TEST_F(LinkSim, BadReplyCostsOnePollWithoutATimeOut) {
+    StartSim(Options("SPE3102"));
+    RecvTimeout = 1000;
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    sim->BreakEveryNthPoll(3);
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("0\tReading Error") >= 4; }));
+    sim->BreakEveryNthPoll(0);
+    EXPECT_EQ(windows.LoggedStartingWith("Recv error"), 0) << windows.LogText();
+    // The poll after a bad one follows well within one reply time-out.
+    const auto lines = sim->ReceivedLines();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].text != "MEAS:ALL:INFO?") continue;
+        EXPECT_LT(lines[i].time - lines[i - 1].time, 500ms);
+    }
 }
 
 }  // namespace

@@ -127,6 +127,43 @@ TEST_F(PsuSim, LateRepliesAndBrokenFields) {
     EXPECT_EQ(Ask("MEAS:ALL:INFO?"), "0.000,0.000,0.000,OFF,OFF,OFF,0");
 }
 
+TEST_F(PsuSim, CutAndBrokenMeasurementLines) {
+    Open(Model("SPE3102"));
+    sim->SetMeasFieldCount(2);
+    EXPECT_EQ(Ask("MEAS:ALL:INFO?"), "0.000,0.000");
+    sim->SetMeasFieldCount(-1);
+    sim->BreakEveryNthPoll(2);
+    EXPECT_EQ(Ask("MEAS:ALL:INFO?"), "1.2.3#,0.000,0.000,OFF,OFF,OFF,0");  // the second poll
+    EXPECT_EQ(Ask("MEAS:ALL:INFO?"), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+    EXPECT_EQ(Ask("MEAS:ALL:INFO?"), "1.2.3#,0.000,0.000,OFF,OFF,OFF,0");
+}
+
+TEST_F(PsuSim, PacedLinesAndALateOrLostSecondLine) {
+    Open(Model("SPM3103"));
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    sim->SetLineTiming(10ms, 60ms);
+    sim->SetBytePacing(std::chrono::microseconds(psusim::WireByteUs(9600)));  // about 1.15 ms a byte
+    auto start = Clock::now();
+    port.SendString("MEAS:ALL:INFO?;CONF:ALL?\n");
+    EXPECT_EQ(port.RecvString(1000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+    const auto first = ms(Clock::now() - start);
+    EXPECT_EQ(port.RecvString(1000), "VOLT:DC,0.00mV,200mV,AUTO");
+    const auto second = ms(Clock::now() - start);
+    // 10 ms lead and 33 bytes; then 60 + 10 ms and 27 bytes more (lower bounds only).
+    EXPECT_GE(first, 10 + 25);
+    EXPECT_GE(second, 10 + 25 + 60 + 10 + 20);
+
+    sim->SetBytePacing(0us);
+    sim->LoseSecondLines(1);
+    port.SendString("MEAS:ALL:INFO?;CONF:ALL?\n");
+    EXPECT_EQ(port.RecvString(1000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+    EXPECT_EQ(port.RecvString(200), "");
+    port.SendString("MEAS:ALL:INFO?;CONF:ALL?\n");
+    EXPECT_EQ(port.RecvString(1000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+    EXPECT_EQ(port.RecvString(1000), "VOLT:DC,0.00mV,200mV,AUTO");
+}
+
 TEST_F(PsuSim, PartialRepliesAndUnsolicitedData) {
     Open();
     sim->SetPartialReplies(true);

@@ -160,6 +160,29 @@ TEST_F(SerialPortSim, LateReplyIsNotTakenForTheNextCommandsReply) {
     PauseFor(100ms);
     port.SendString("*IDN?\n");
     EXPECT_EQ(port.RecvString(1000), "OWON,SPM3103,2305117,FV:V3.1.2");
+
+    // A reply split across the next command's send: a part before the time-out,
+    // a part while nobody reads, the rest after the send. None of it is a line.
+    sim.SilenceCommand("SYST:ERR?");
+    for (const char* beforeSend : {"", "0"}) {
+        SCOPED_TRACE(beforeSend);
+        sim.SendRaw("30.0");
+        EXPECT_EQ(port.RecvString(100), "");
+        sim.SendRaw(beforeSend);
+        std::this_thread::sleep_for(50ms);
+        port.SendString("SYST:ERR?\n");
+        sim.SendRaw("00\r\n0,\"No error\"\r\n");
+        EXPECT_EQ(port.RecvString(1000), "0,\"No error\"");
+    }
+    // A late line that ended before the send leaves nothing behind, not even
+    // the second half of its line end.
+    sim.SendRaw("30.0");
+    EXPECT_EQ(port.RecvString(100), "");
+    sim.SendRaw("00\r");
+    std::this_thread::sleep_for(50ms);
+    port.SendString("SYST:ERR?\n");
+    sim.SendRaw("\nNEXT\r\n");
+    EXPECT_EQ(port.RecvString(1000), "NEXT");
 }
 
 TEST_F(SerialPortSim, BytesWaitingAndCanRead) {

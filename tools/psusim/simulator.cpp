@@ -259,12 +259,25 @@ void Simulator::HandleLineLocked(std::string line) {
         QueueLocked(std::string(f.endlessBytes, '7'), due);
         return;
     }
-    for (const auto& reply : replies) QueueReplyLocked(reply, due);
+    if (isPoll && replies.size() > 1 && f.lostSecondLines > 0) {
+        --f.lostSecondLines;
+        replies.resize(1);
+    }
+    for (size_t i = 0; i < replies.size(); ++i) {
+        auto at = due;
+        if (isPoll && i == 1 && f.secondLineDelayMs > 0 && !out_.empty()) {
+            at = std::max(due, out_.back().due) + std::chrono::milliseconds(f.secondLineDelayMs);
+        }
+        QueueReplyLocked(replies[i], at);
+    }
 }
 
 std::string Simulator::ShapeMeasLocked(const std::string& reply) const {
     const auto& overrides = options_.faults.measFields;
-    if (overrides.empty()) return reply;
+    const int keep = options_.faults.measFieldCount;
+    const int every = options_.faults.brokenPollEvery;
+    if (every > 0 && polls_ % every == 0) return "1.2.3#" + reply.substr(std::min(reply.size(), reply.find(',')));
+    if (overrides.empty() && keep < 0) return reply;
     std::vector<std::string> fields;
     size_t start = 0;
     for (;;) {
@@ -276,6 +289,7 @@ std::string Simulator::ShapeMeasLocked(const std::string& reply) const {
     for (const auto& [index, text] : overrides) {
         if (index >= 1 && static_cast<size_t>(index) <= fields.size()) fields[static_cast<size_t>(index) - 1] = text;
     }
+    if (keep >= 0 && static_cast<size_t>(keep) < fields.size()) fields.resize(static_cast<size_t>(keep));
     std::string out;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i) out += ',';
@@ -293,13 +307,27 @@ void Simulator::QueueLocked(std::string bytes, Clock::time_point due) {
 void Simulator::QueueReplyLocked(const std::string& reply, Clock::time_point due) {
     const Faults& f = options_.faults;
     const std::string& eol = options_.eol;
+    if (f.lineLeadMs > 0) {
+        // The lead counts from the end of whatever is still to go out.
+        if (!out_.empty()) due = std::max(due, out_.back().due);
+        due += std::chrono::milliseconds(f.lineLeadMs);
+    }
     if (f.partialReplies) {
-        QueueLocked(reply.substr(0, std::max<size_t>(1, reply.size() / 2)), due);
+        QueuePacedLocked(reply.substr(0, std::max<size_t>(1, reply.size() / 2)), due);
     } else if (f.splitEolMs >= 0 && eol.size() >= 2) {
-        QueueLocked(reply + eol.substr(0, 1), due);
-        QueueLocked(eol.substr(1), due + std::chrono::milliseconds(f.splitEolMs));
+        QueuePacedLocked(reply + eol.substr(0, 1), due);
+        QueuePacedLocked(eol.substr(1), due + std::chrono::milliseconds(f.splitEolMs));
     } else {
-        QueueLocked(reply + eol, due);
+        QueuePacedLocked(reply + eol, due);
+    }
+}
+
+void Simulator::QueuePacedLocked(const std::string& bytes, Clock::time_point due) {
+    const int pace = options_.faults.bytePacingUs;
+    if (pace <= 0) return QueueLocked(bytes, due);
+    if (!out_.empty()) due = std::max(due, out_.back().due + std::chrono::microseconds(pace));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        QueueLocked(bytes.substr(i, 1), due + std::chrono::microseconds(static_cast<long long>(pace) * i));
     }
 }
 
@@ -488,6 +516,32 @@ void Simulator::SetUnsolicited(std::string text, int everyMs) {
 void Simulator::HangUpAfterPolls(int count) {
     std::lock_guard lock(mutex_);
     options_.faults.hangUpAfterPolls = count;
+}
+
+void Simulator::SetMeasFieldCount(int count) {
+    std::lock_guard lock(mutex_);
+    options_.faults.measFieldCount = count;
+}
+
+void Simulator::SetLineTiming(std::chrono::milliseconds lead, std::chrono::milliseconds secondLineDelay) {
+    std::lock_guard lock(mutex_);
+    options_.faults.lineLeadMs = static_cast<int>(lead.count());
+    options_.faults.secondLineDelayMs = static_cast<int>(secondLineDelay.count());
+}
+
+void Simulator::LoseSecondLines(int polls) {
+    std::lock_guard lock(mutex_);
+    options_.faults.lostSecondLines = polls;
+}
+
+void Simulator::BreakEveryNthPoll(int n) {
+    std::lock_guard lock(mutex_);
+    options_.faults.brokenPollEvery = n;
+}
+
+void Simulator::SetBytePacing(std::chrono::microseconds perByte) {
+    std::lock_guard lock(mutex_);
+    options_.faults.bytePacingUs = static_cast<int>(perByte.count());
 }
 
 // ---------------------------------------------------------------- actions

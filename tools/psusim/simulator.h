@@ -57,7 +57,16 @@ struct Faults {
     std::string unsolicitedText;            // sent every unsolicitedEveryMs (0: never), as given
     int unsolicitedEveryMs = 0;
     int hangUpAfterPolls = -1;              // >= 0: hang up once this many more polls were answered
+    int measFieldCount = -1;                // >= 0: the MEAS:ALL:INFO? reply cut to this many fields
+    int lineLeadMs = 0;                     // every reply line starts this long after the one before
+    int secondLineDelayMs = 0;              // a poll's second reply line starts this long after the first ends
+    int lostSecondLines = 0;                // the next N polls never get their second reply line
+    int bytePacingUs = 0;                   // > 0: reply bytes leave one at a time, this far apart
+    int brokenPollEvery = 0;                // > 0: every Nth poll gets a measurement line that is no number
 };
+
+// Microseconds per byte at a wire speed, 8 data bits and 2 stop bits.
+constexpr int WireByteUs(int baud) { return baud > 0 ? (11 * 1000000 + baud - 1) / baud : 0; }
 
 struct SimulatorOptions {
     DeviceOptions device;
@@ -121,6 +130,11 @@ public:
     void SetEndlessReplies(bool on);
     void SetUnsolicited(std::string text, int everyMs);
     void HangUpAfterPolls(int count);
+    void SetMeasFieldCount(int count);  // < 0: all fields
+    void SetLineTiming(std::chrono::milliseconds lead, std::chrono::milliseconds secondLineDelay);
+    void LoseSecondLines(int polls);
+    void SetBytePacing(std::chrono::microseconds perByte);  // 0: whole writes
+    void BreakEveryNthPoll(int n);                          // 0: none
 
     // ---- immediate actions
     // Queues bytes exactly as given (unsolicited data, partial or endless lines).
@@ -141,6 +155,8 @@ private:
     void HandleLineLocked(std::string line);
     void QueueLocked(std::string bytes, Clock::time_point due);
     void QueueReplyLocked(const std::string& reply, Clock::time_point due);
+    // Queues bytes no earlier than due, one at a time when they are paced.
+    void QueuePacedLocked(const std::string& bytes, Clock::time_point due);
     void HangUpLocked();
     std::string ShapeMeasLocked(const std::string& reply) const;
 
