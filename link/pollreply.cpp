@@ -4,6 +4,7 @@
 #include "app/psuformat.h"
 #include "app/psuutils.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -71,6 +72,12 @@ double NumberOrInvalid(const std::string& field) {
     return ParseReal(field).value_or(static_cast<double>(InvalidValue));
 }
 
+// A reading: a number of believable size, else InvalidValue.
+double ReadingOrInvalid(const std::string& field) {
+    const double v = NumberOrInvalid(field);
+    return std::fabs(v) > MaxReadingMagnitude ? static_cast<double>(InvalidValue) : v;
+}
+
 std::string ErrorLine(int lastError, const char* what, const std::string& reply) {
     return std::to_string(lastError) + "\t" + what + ": [" + reply + "]";
 }
@@ -90,7 +97,8 @@ void ProcessMultimeter(FieldReader& fields, const std::string& reply, int lastEr
     }
 
     const std::string valueText = ReplaceAll(fields.Peek(), "Ohm", "");
-    double value = ParseReal(FilterFloatText(valueText)).value_or(static_cast<double>(InvalidValue));
+    // The number as the instrument prints it, before its multiplier letter.
+    double value = ReadingOrInvalid(FilterFloatText(valueText));
     w.DmmAutoRange = Contains(UpperAscii(fields.Rest()), "AUTO");
 
     const auto invalid = [&w] { w.DmmValue = InvalidValue; };
@@ -151,11 +159,13 @@ PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, i
                              const PollSettings& s, PollWorking& w, double& powerPeak) {
     PollOutcome out;
     // An empty field disappears; the later fields move forward.
-    FieldReader fields(ReplaceAll(reply + ",", ",,", ","));
+    const std::string working = ReplaceAll(reply + ",", ",,", ",");
+    const bool complete = std::count(working.begin(), working.end(), ',') >= MeasurementFieldCount;
+    FieldReader fields(working);
     std::uint32_t status = 0;
 
-    w.Voltage = NumberOrInvalid(fields.Take());
-    w.Current = NumberOrInvalid(fields.Take());
+    w.Voltage = ReadingOrInvalid(fields.Take());
+    w.Current = ReadingOrInvalid(fields.Take());
     w.PowerField = NumberOrInvalid(fields.Take());
     if (fields.Take() == "ON") status += stVoltageFlag;
     if (fields.Take() == "ON") status += stCurrentFlag;
@@ -176,12 +186,14 @@ PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, i
                          std::to_string(status);
     }
 
-    out.ReadingError = !(w.Voltage > InvalidValue) || !(w.Current > InvalidValue);
+    out.ReadingError = !complete || !(w.Voltage > InvalidValue) || !(w.Current > InvalidValue);
     if (out.ReadingError) {
         // An unreadable voltage or current must not reach energy, charge,
         // the filters, the peak power or the resistance.
         out.LogLines.push_back(ErrorLine(lastError, "Reading Error", reply));
         out.VoltageNotNumber = IsInvalidValue(w.Voltage);
+        // Nothing of a cut reply is shown: its numbers may be anybody's.
+        if (!complete) w.Voltage = w.Current = InvalidValue;
         return out;
     }
 

@@ -68,6 +68,11 @@ struct PollOutcome {
 
 // Mode numbers above this are not modes.
 constexpr std::int64_t MaxModeNumber = 63;
+// Fields of a measurement reply; a shorter one is the tail of a lost line.
+constexpr int MeasurementFieldCount = 7;
+// No bench supply reads a megavolt or a megaampere, and the multimeter
+// shows no more digits: a larger number is a broken reply.
+constexpr double MaxReadingMagnitude = 1e6;
 // Milliseconds to hours as the supply's tools have always counted it.
 constexpr double MsToHours = 2.778e-07;
 

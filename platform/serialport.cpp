@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -178,6 +179,13 @@ void SerialPort::Connect(const std::string& device) {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         lastError_ = errno;
+        ReleaseLock();
+        return;
+    }
+    // Two programs never share one supply, lock file or not.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        lastError_ = errno == EWOULDBLOCK ? kErrAlreadyOwned : errno;
+        ::close(fd);
         ReleaseLock();
         return;
     }

@@ -38,7 +38,7 @@ TEST(LinkPoll, FieldsAndStatusWord) {
         {"OFF,OFF,OFF,63", 63},
         // Not a small mode number: counts as unknown, never as flag bits.
         {"OFF,OFF,OFF,x", 0x80},  {"OFF,OFF,OFF,1.0", 0x80}, {"OFF,OFF,OFF,64", 0x80},
-        {"OFF,OFF,OFF,2048", 0x80}, {"OFF,OFF,OFF,-1", 0x80}, {"OFF,OFF,OFF,", 0x80},
+        {"OFF,OFF,OFF,2048", 0x80}, {"OFF,OFF,OFF,-1", 0x80}, {"OFF,OFF,OFF, ", 0x80},
         {"OFF,OFF,OFF,$41", 0x80}, {"ON,OFF,OFF,99999999999999999999", 0x880},
     };
     for (const Case& c : cases) {
@@ -126,6 +126,16 @@ TEST(LinkPoll, InvalidReadingsNeverReachTheSumsFiltersPeakOrResistance) {
         {"-268000000,2,20,OFF,OFF,OFF,1", true},
         {"10,-268000000,20,OFF,OFF,OFF,1", false},
         {"10,-300000000,20,OFF,OFF,OFF,1", false},
+        // Numbers no supply reads.
+        {"1e308,0.5,2.5,OFF,OFF,OFF,1", true},
+        {"1000000.1,0.5,2.5,OFF,OFF,OFF,1", true},
+        {"5,1e308,2.5,OFF,OFF,OFF,1", false},
+        {"5,-2e6,2.5,OFF,OFF,OFF,1", false},
+        // Fewer than seven fields: the tail of a line, or another command's answer.
+        {"500,2.500,OFF,OFF,OFF,1", false},
+        {"30.000", false},
+        {"30.000,1.500,45.000,OFF,OFF,OFF,", false},
+        {"30.000,,1.500,45.000,OFF,OFF,1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -150,7 +160,20 @@ TEST(LinkPoll, InvalidReadingsNeverReachTheSumsFiltersPeakOrResistance) {
         EXPECT_EQ(p.w.Power, 3);
         EXPECT_EQ(p.peak, 8);
         EXPECT_EQ(p.w.DmmValue, 4);  // the multimeter part is skipped
+        // Whatever is published instead is no reading the front panel shows.
+        EXPECT_TRUE(IsInvalidValue(p.w.Voltage) || IsInvalidValue(p.w.Current));
     }
+}
+
+TEST(LinkPoll, NothingOfACutReplyIsPublished) {
+    Poll p;
+    EXPECT_TRUE(p.Run("500,2.500,OFF,OFF,OFF,1").ReadingError);
+    EXPECT_TRUE(IsInvalidValue(p.w.Voltage));
+    EXPECT_TRUE(IsInvalidValue(p.w.Current));
+    // The largest believable readings still count.
+    EXPECT_FALSE(p.Run("1000000,-1000000,0,OFF,OFF,OFF,1").ReadingError);
+    EXPECT_EQ(p.w.Voltage, 1e6);
+    EXPECT_EQ(p.w.Current, -1e6);
 }
 
 TEST(LinkPoll, DetailLineShowsErrorCodeReplyAndValues) {
@@ -199,7 +222,10 @@ TEST(LinkPollDmm, FunctionsValuesMultipliersAndRanges) {
         {"CONT,open,200 ,MANU", 7, "cΩ", kInvalid, 200.1, false, ""},
         {"VOLT:DC,abc,200mV,AUTO", 0, "V=", kInvalid, -1, true, "0\tDMM Value Error: ["},
         {"VOLT:DC,nan,200mV,AUTO", 0, "V=", kInvalid, -1, true, "0\tDMM Value Error: ["},
-        {"VOLT:DC,1e308M,200mV,AUTO", 0, "V=", kInvalid, 0.2, true, ""},  // overflows: not a reading
+        // A number no multimeter prints, before its multiplier.
+        {"VOLT:DC,1e308M,200mV,AUTO", 0, "V=", kInvalid, -1, true, "0\tDMM Value Error: ["},
+        {"VOLT:DC,-2000000,20V,AUTO", 0, "V=", kInvalid, -1, true, "0\tDMM Value Error: ["},
+        {"RES,99.99MOhm,100MOhm,AUTO", 4, "Ω", 99990000, 100000000, true, ""},
         {"VOLT:DC,1.5,xyz,MANU", 0, "V=", 1.5, -1, false, "0\tDMM Range Error: ["},
         {"VOLT:DC", 0, "V=", kInvalid, -1, false, "0\tDMM Value Error: ["},
     };

@@ -4,10 +4,12 @@
 #include "test_link_support.h"
 
 #include "link/clnttcpth.h"
+#include "platform/serialport.h"
 #include "tools/psusim/psusim.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -486,6 +488,46 @@ TEST_F(LinkSim, TailOfALateLineIsNeverTakenForTheNextReply) {
     ExpectShownReadingsMatch(5, 0.5, false);
     EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
     EXPECT_EQ(windows.LoggedStartingWith("0\t5.000"), 0) << windows.LogText();  // no answer to the typed query
+}
+
+TEST_F(LinkSim, SecondProgramOnThePortIsRefusedWhileTheFirstPolls) {
+    StartSim(Options("SPE3102"));
+    sim->SetOutput(true);
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    SerialPort other;
+    other.Connect(sim->SlavePath());
+    EXPECT_EQ(other.LastError(), 9991);
+    const std::uint64_t seq = ReadingSnapshot().Sequence;
+    ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().Sequence >= seq + 3; }));
+    EXPECT_NEAR(ReadingSnapshot().MeasuredVoltage, sim->Measure().voltage, 0.001);
+}
+
+// A supply answering with absurd numbers: nothing of them is summed or kept.
+TEST_F(LinkSim, AbsurdNumbersLeaveEnergyAndPeakFinite) {
+    StartSim(Options("SPM3103"));
+    sim->SetOutput(true);
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 2; }));
+    CollectReadings();
+    sim->SetMeasField(1, "1e308");
+    sim->SetMeasField(2, "1e308");
+    sim->SetDmmValueText("1e308");
+    ASSERT_TRUE(WaitUntil([&] { return readings.size() >= 3; }));
+    sim->ClearMeasFields();
+    sim->SetDmmValueText(std::nullopt);
+    const std::size_t bad = readings.size();
+    ASSERT_TRUE(WaitUntil([&] { return readings.size() >= bad + 2; }));
+    for (const PublishedReadings& r : readings) {
+        EXPECT_TRUE(std::isfinite(r.EnergyWh));
+        EXPECT_TRUE(std::isfinite(r.FilteredCurrent));
+        EXPECT_LT(std::fabs(r.FilteredCurrent), 10);
+    }
+    EXPECT_TRUE(std::isfinite(PowerPeak.load()));
+    EXPECT_LT(PowerPeak.load(), 300);
+    const psusim::OutputReading out = sim->Measure();
+    ExpectShownReadingsMatch(out.voltage, out.current, false);
+    EXPECT_NEAR(readings.back().DmmReading, out.voltage, 0.001);
 }
 
 // Garbage on every third reply: each costs its own poll and nothing more.

@@ -480,6 +480,23 @@ TEST_F(SerialPortLock, SecondPortOnTheSameDeviceIsRefusedUntilTheFirstCloses) {
     EXPECT_EQ(second.LastError(), 0);
 }
 
+TEST_F(SerialPortLock, SecondOpenOfTheDeviceIsRefusedAlsoWithoutLockFiles) {
+    SerialPort first(dir), second(dir);
+    first.Connect(sim.SlavePath());
+    ASSERT_EQ(first.LastError(), 0);
+    second.Connect(sim.SlavePath());
+    EXPECT_EQ(second.LastError(), 9991);
+    EXPECT_EQ(second.LastErrorDesc(), "Port owned by other process");
+    EXPECT_FALSE(second.IsOpen());
+    second.SetLinuxLock(true);
+    second.Connect(sim.SlavePath());
+    EXPECT_EQ(second.LastError(), 9991);
+    EXPECT_FALSE(std::filesystem::exists(lockFile));  // the refused open leaves no lock file
+    first.CloseSocket();
+    second.Connect(sim.SlavePath());
+    EXPECT_EQ(second.LastError(), 0);
+}
+
 TEST_F(SerialPortLock, StaleLockOfADeadProcessIsTakenOver) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
