@@ -253,6 +253,9 @@ TEST_F(LinkThread, QuietErrorCodeIsCountedButNeverShown) {
     EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
     // Errors that come back at once do not make the loop spin: a few polls, not thousands.
     EXPECT_LT(wire->SentCount("MEAS:ALL:INFO?") - sent, 100);
+    // More quiet errors in a row than are tolerated, however slow the machine.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return wire->SentCount("MEAS:ALL:INFO?") - sent > SerialDialogue::kMaxErrorRun + 1; }));
     {
         // The run already counts the quiet errors: the next reported one ends the link.
         std::lock_guard<std::mutex> g(wire->m);
