@@ -6,7 +6,7 @@
 
 #include <optional>
 
-std::string StepCellText(int row) { return " " + std::to_string(row); }
+std::string StepCellText(int row) { return std::string(" ").append(std::to_string(row)); }
 
 std::string DurationCellText(std::int32_t seconds) { return FormatDurationShort(seconds); }
 

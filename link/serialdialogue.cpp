@@ -61,7 +61,7 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
         try {
             std::string second = port_->RecvString(timeoutMs);
             if (port_->LastError() == 0) {
-                line += "," + CutUtf8(second, kMaxLineBytes);
+                line.append(",").append(CutUtf8(second, kMaxLineBytes));
                 ++joined;
                 JoinWaitingLines(line, joined, timeoutMs);
             }
@@ -80,7 +80,7 @@ void SerialDialogue::JoinWaitingLines(std::string& line, int& joined, int timeou
         for (; joined < kMaxJoinedLines && port_->WaitingDataEx() > 1; ++joined) {
             std::string extra = port_->RecvString(timeoutMs);
             if (port_->LastError() != 0) break;
-            line += "," + CutUtf8(extra, kMaxLineBytes);
+            line.append(",").append(CutUtf8(extra, kMaxLineBytes));
         }
     } catch (...) {
     }
