@@ -5,6 +5,7 @@
 
 #include "app/psucommon.h"
 #include "chart/ngraff.h"
+#include "front/statistics.h"
 
 #include "ui_TPsuFrontpF.h"
 
@@ -30,9 +31,16 @@ void TPsuFrontpF::adaptfixmnClick() {
 void TPsuFrontpF::ApplyChartScaleMode() {
     if (!NgrafF) return;
     NgrafF->SetScaleMode(ui->fixedscalemn->isChecked(), ui->adaptfixmn->isChecked());
-    // The statistics keep no extremes for the chart yet: the adaptive scale
-    // then keeps its ranges (resistance 0 to 1).
-    NgrafF->SetExtremesSource({});
+    // Read at each paint; a quantity with nothing counted since a clear has
+    // none, and its range stays as it was (resistance: 0 to 1).
+    NgrafF->SetExtremesSource([this] {
+        const auto of = [this](statistics::SupplyQuantity q) -> std::optional<chart::Extremes> {
+            if (const auto e = statistics_.SupplyExtremes(q)) return chart::Extremes{e->min, e->max};
+            return std::nullopt;
+        };
+        return chart::StatisticsExtremes{of(statistics::Voltage), of(statistics::Current), of(statistics::Power),
+                                         of(statistics::Resistance)};
+    });
 }
 
 bool TPsuFrontpF::ChartChannelClick(QObject* watched) {
