@@ -151,10 +151,6 @@ ChartHistoryBuffer& ChartHistory() {
     return *h;
 }
 
-QColor ToQColor(std::uint32_t bgr) {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
-}
-
 double NowDateTime() {
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), now.timeSpec());

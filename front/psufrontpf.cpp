@@ -6,6 +6,7 @@
 #include "app/editfocus.h"
 #include "app/numbers.h"
 #include "app/operatorprompt.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"

@@ -4,6 +4,7 @@
 #include "front/psufrontpf.h"
 
 #include "app/operatorprompt.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"

@@ -3,6 +3,7 @@
 #include "front/psufrontpf.h"
 
 #include "app/cmdline.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
 #include "chart/ngraff.h"

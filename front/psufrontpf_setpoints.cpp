@@ -4,6 +4,7 @@
 
 #include "app/keyfilter.h"
 #include "app/numbers.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "front/setpointlogic.h"
 #include "front/widgetcolour.h"

@@ -3,6 +3,7 @@
 
 #include "front/psufrontpf.h"
 
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "front/widgetcolour.h"
 

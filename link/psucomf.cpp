@@ -3,6 +3,7 @@
 #include "app/editfocus.h"
 #include "app/keyfilter.h"
 #include "app/numbers.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "link/clnttcpth.h"
 #include "link/commlog.h"

@@ -1,3 +1,4 @@
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 

@@ -3,6 +3,7 @@
 // scroll back, a second click resumes. Leaves screenshots of the narrow and
 // the wide layout, light and dark, in build/screenshots/.
 #include "app/operatorprompt.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "chart/chartimageview.h"
 #include "chart/ngraff.h"

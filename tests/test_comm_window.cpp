@@ -1,4 +1,5 @@
 // The communication window against the simulated supply on a pseudo-terminal.
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "tests/eventwait.h"
 #include "link/psucomf.h"

@@ -3,6 +3,7 @@
 // link thread behind.
 #include "app/operatorprompt.h"
 #include "tests/eventwait.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "front/psufrontpf.h"
 #include "link/psucomf.h"

@@ -2,6 +2,7 @@
 // from the communication window, the start-up font line and the data folder;
 // and a start against the simulated supply from a prepared file.
 #include "app/operatorprompt.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "front/psufrontpf.h"

@@ -4,6 +4,7 @@
 #include "app/operatorprompt.h"
 #include "app/psudirs.h"
 #include "tests/eventwait.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
 #include "front/programfile.h"

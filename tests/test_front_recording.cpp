@@ -3,6 +3,7 @@
 // disconnection and at close.
 #include "app/numbers.h"
 #include "app/operatorprompt.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"

@@ -3,6 +3,7 @@
 #include "app/cmdline.h"
 #include "tests/eventwait.h"
 #include "app/operatorprompt.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "chart/ngraff.h"
 #include "front/psufrontpf.h"

@@ -3,6 +3,7 @@
 
 #include "app/cmdline.h"
 #include "app/msgwu.h"
+#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"
