@@ -286,7 +286,6 @@ inline std::atomic<bool> DirForSN{false};
 inline SharedText MainCaptionText;
 
 // ---------------------------------------------------------------- settings
-inline const std::string IniFileName = "Quelva-PSU.ini";
 inline std::atomic<std::int32_t> PollInterval{80};
 inline std::atomic<std::int32_t> IdleSleep{10};
 // Shortest time between two fmMeasurement posts (the heavier display update).

@@ -1,5 +1,8 @@
 #include "front/configuration.h"
 
+#include "front/programfile.h"
+#include "recorder/measurementfile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -117,4 +120,19 @@ ReadoutFontFit FitReadoutFontSize(int start, int controlHeight, const std::funct
 
 std::string ReadoutFontLine(int configuredSize, const QString& font, const ReadoutFontFit& fit) {
     return std::to_string(configuredSize) + " Found Monospace Font: " + font.toStdString() + fit.Steps + "\n";
+}
+
+std::vector<TProgramStep> ReadConfiguredProgram(const IniFile& ini) {
+    if (auto steps = ReadCurveSection(ini)) return *std::move(steps);
+    TProgramStep unset;
+    unset.Voltage = -0.001;
+    unset.Current = -0.001;
+    unset.Duration = -1;
+    return std::vector<TProgramStep>(2, unset);
+}
+
+std::string DataFolderToOpen(const std::string& dataDir, bool perDevice, const std::string& model,
+                             const std::string& serial) {
+    const bool identified = !(model.empty() && serial.empty());
+    return measurementfile::Folder(dataDir, perDevice && identified, model, serial);
 }

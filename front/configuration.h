@@ -5,6 +5,7 @@
 // saving. The program in the section "Curve" is read and written as in a
 // ".time" file (front/programfile.h).
 
+#include "front/programengine.h"
 #include "platform/inifile.h"
 
 #include <QString>
@@ -13,6 +14,10 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
+
+// The file's name inside the settings folder.
+inline const std::string IniFileName = "Quelva-PSU.ini";
 
 struct Configuration {
     // "Device"
@@ -54,6 +59,18 @@ Configuration ReadConfiguration(const IniFile& ini, const Configuration& default
 // Writes the "Device" and "Program" keys over the ones in ini, other keys
 // and sections kept.
 void WriteConfiguration(IniFile& ini, const Configuration& settings);
+
+// The program the configuration file holds in its section "Curve"; a file
+// without that section still gives the table its two unset steps (-1 s,
+// -0.001 V, -0.001 A), as a section with no steps does.
+std::vector<TProgramStep> ReadConfiguredProgram(const IniFile& ini);
+
+// The folder "Open folder with data" shows: the measurement folder the
+// recorder writes into, with the same safe device folder names. Before any
+// supply was identified there is no device folder, so the measurement
+// folder itself.
+std::string DataFolderToOpen(const std::string& dataDir, bool perDevice, const std::string& model,
+                             const std::string& serial);
 
 // ------------------------------------------------------------ display font
 // The default read-out font: the last of "Noto Sans Mono", "Noto Mono",

@@ -10,6 +10,7 @@
 #include "app/psuformat.h"
 #include "front/configuration.h"
 #include "link/psucomf.h"
+#include "front/programfile.h"
 #include "platform/inifile.h"
 
 #include "ui_TPsuFrontpF.h"
@@ -63,6 +64,7 @@ void TPsuFrontpF::LoadConfiguration() {
     ApplyConfiguration(ReadConfiguration(ini, defaults));
 
     if (!ini.ReadError() && QFileInfo::exists(path)) {
+        LoadProgramSteps(ReadConfiguredProgram(ini));
         ui->frontstb->showMessage(QStringLiteral(" Loaded configuration: ") + QString::fromStdString(IniFileName));
     }
     UpdateProgramStep();
@@ -163,10 +165,15 @@ void TPsuFrontpF::SaveConfiguration() {
         AskOperator({PromptIcon::Error, PromptButtons::Ok, "Quelva PSU", text.toStdString()});
     };
     QString error;
-    GridToProgram();
+    // A cell that is not a number would store a program other than the one shown.
+    if (!GridToProgram(&error)) {
+        fail(QStringLiteral("Configuration not saved: program ") + error);
+        return;
+    }
     MakeFolders(ConfigDir);
     IniFile ini(ConfigPath());
     WriteConfiguration(ini, CollectConfiguration());
+    WriteCurveSection(ini, ProgramSteps());
     if (!ini.Save(&error)) {
         fail(error);
         return;
@@ -177,7 +184,6 @@ void TPsuFrontpF::SaveConfiguration() {
 }
 
 void TPsuFrontpF::opendatadirmnClick() {
-    std::string folder = DataDir + "Measured";
-    if (DirForSN) folder.append("/").append(ModelName.get()).append("/").append(SerialNumber.get());
+    const std::string folder = DataFolderToOpen(DataDir, DirForSN, ModelName.get(), SerialNumber.get());
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -308,7 +309,64 @@ TEST_F(ConfigWindow, SaveKeepsForeignContentAndWritesWhatTheWindowsHold) {
                           "DisplaysFontSize=32\n"
                           "ThermCoefA=0.001125308852122\n"
                           "ThermCoefB=0.000234711863267\n"
-                          "ThermCoefC=1.25E-7\n");
+                          "ThermCoefC=1.25E-7\n"
+                          "\n"
+                          // A file without a program gives the table two unset steps, saved as they are.
+                          "[Curve]\n"
+                          "Duration001=-1\nVolt001=-1\nAmpe001=-1\n"
+                          "Duration002=-1\nVolt002=-1\nAmpe002=-1\n");
+}
+
+TEST_F(ConfigWindow, ProgramComesFromTheCurveSectionAndASaveWritesOnlyTheTablesSteps) {
+    QByteArray text = "[Device]\nPort=9600\n[Curve]\n";
+    for (int i = 1; i <= 10; ++i) {
+        text += QStringLiteral("Duration%1=%2\nVolt%1=%3\nAmpe%1=100\n")
+                    .arg(i, 3, 10, QLatin1Char('0'))
+                    .arg(10 * i)
+                    .arg(1000 * i)
+                    .toUtf8();
+    }
+    text += "[Notes]\nBench=3\n";
+    WriteIni(text);
+    Start();
+    ASSERT_EQ(front->ProgramSteps().size(), 10u);
+    EXPECT_EQ(front->ProgramSteps()[9].Duration, 100);
+    EXPECT_DOUBLE_EQ(front->ProgramSteps()[9].Voltage, 10.0);
+    EXPECT_EQ(UiOf(*front)->vacurvesg->rowCount(), 10);
+
+    std::vector<TProgramStep> three(3);
+    for (int i = 0; i < 3; ++i) {
+        three[static_cast<std::size_t>(i)].Duration = 5 + i;
+        three[static_cast<std::size_t>(i)].Voltage = 2.5 + i;
+        three[static_cast<std::size_t>(i)].Current = 0.25;
+    }
+    front->LoadProgramSteps(three);
+    UiOf(*comm)->saveccfgmn->trigger();
+    EXPECT_TRUE(prompts.empty());
+    const QByteArray saved = ReadIni();
+    EXPECT_TRUE(saved.contains("[Notes]\nBench=3\n"));
+    EXPECT_TRUE(saved.endsWith("[Curve]\n"
+                               "Duration001=5\nVolt001=2500\nAmpe001=250\n"
+                               "Duration002=6\nVolt002=3500\nAmpe002=250\n"
+                               "Duration003=7\nVolt003=4500\nAmpe003=250\n"))
+        << saved.toStdString();
+}
+
+TEST_F(ConfigWindow, ACellThatIsNotANumberStopsTheSaveBeforeTheFileIsTouched) {
+    const QByteArray text = "[Device]\nPort=9600\n[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\n";
+    WriteIni(text);
+    Start();
+    UiOf(*front)->frontstb->showMessage(QStringLiteral(" before"));
+    {
+        // Text the grid holds but has not committed yet.
+        const QSignalBlocker uncommitted(UiOf(*front)->vacurvesg);
+        UiOf(*front)->vacurvesg->item(0, 3)->setText(QStringLiteral("5,5x"));
+    }
+    UiOf(*comm)->saveccfgmn->trigger();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("step 1, column V"), std::string::npos) << prompts[0];
+    EXPECT_EQ(ReadIni(), text);
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " before");
 }
 
 TEST_F(ConfigWindow, FailedSaveSaysWhyAndLeavesTheStatusText) {
@@ -339,6 +397,8 @@ TEST_F(ConfigWindow, DataFolderIsHandedToTheDesktopOpener) {
         {false, "SPM3103", "2305117", DataDir + "Measured"},
         {true, "SPM3103", "2305117", DataDir + "Measured/SPM3103/2305117"},
         {true, "", "", DataDir + "Measured"},
+        // Names from the supply never leave the measurement folder.
+        {true, "../..", "a/b", DataDir + "Measured/.._../a_b"},
     };
     for (const Case& c : cases) {
         DirForSN = c.perDevice;

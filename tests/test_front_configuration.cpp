@@ -169,6 +169,33 @@ TEST_F(ConfigurationFile, SavedSettingsLoadBackTheSameAndOtherKeysStay) {
     EXPECT_TRUE(ReadRaw().startsWith("; kept\n[Device]\nAddress=/dev/ttyACM0\nVendorKey=abc\n"));
 }
 
+TEST_F(ConfigurationFile, ProgramTableFollowsTheCurveSection) {
+    struct Case {
+        const char* text;
+        std::vector<int> durations;  // of the steps read
+    };
+    const Case cases[] = {
+        {"[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\n", {10}},
+        {"[Curve]\nVolt001=5000\n", {-1, -1}},
+        {"[Curve]\nDuration001=1\nDuration005=5\n", {1, -1, -1, -1, 5}},
+        {"[Device]\nPort=9600\n", {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        WriteRaw(c.text);
+        const std::vector<TProgramStep> steps = ReadConfiguredProgram(IniFile(Path()));
+        std::vector<int> durations;
+        for (const TProgramStep& s : steps) durations.push_back(s.Duration);
+        EXPECT_EQ(durations, c.durations) << c.text;
+        if (c.durations == std::vector<int>{10}) {
+            EXPECT_DOUBLE_EQ(steps[0].Voltage, 5.0);
+            EXPECT_DOUBLE_EQ(steps[0].Current, 0.1);
+        } else {
+            EXPECT_DOUBLE_EQ(steps[1].Voltage, -0.001) << c.text;
+            EXPECT_DOUBLE_EQ(steps[1].Current, -0.001) << c.text;
+        }
+    }
+}
+
 TEST(ConfigurationFont, TheLastInstalledCandidateWins) {
     struct Case {
         QStringList families;
