@@ -13,6 +13,7 @@
 #include "platform/guicall.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <clocale>
 #include <cstdio>
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // The desktop matches windows to the installed entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quelvapsu"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/forms/appicon.png")));
 
     PsuFrontpF = new TPsuFrontpF;
     psucomf = new Tpsucomf;
