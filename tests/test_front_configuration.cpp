@@ -1,6 +1,8 @@
 // The configuration's keys and the read-out font choices, without a window.
 #include "front/configuration.h"
 
+#include "tests/scratchfile.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,23 +10,9 @@
 
 namespace {
 
-class ConfigurationFile : public ::testing::Test {
+class ConfigurationFile : public ScratchFileTest {
 protected:
-    QString Path() const { return dir.filePath(QStringLiteral("Quelva-PSU.ini")); }
-
-    void WriteRaw(const QByteArray& bytes) const {
-        QFile f(Path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    QByteArray ReadRaw() const {
-        QFile f(Path());
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return f.readAll();
-    }
-
-    QTemporaryDir dir;
+    ConfigurationFile() : ScratchFileTest(QStringLiteral("Quelva-PSU.ini")) {}
 };
 
 TEST_F(ConfigurationFile, FirstStartWithoutAFileGivesTheDefaults) {

@@ -1,6 +1,8 @@
 // The INI file against small files on disk.
 #include "platform/inifile.h"
 
+#include "tests/scratchfile.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,23 +16,9 @@
 
 namespace {
 
-class IniFileTest : public ::testing::Test {
+class IniFileTest : public ScratchFileTest {
 protected:
-    QString Path() const { return dir.filePath(QStringLiteral("test.ini")); }
-
-    void WriteRaw(const QByteArray& bytes) const {
-        QFile f(Path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    QByteArray ReadRaw() const {
-        QFile f(Path());
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return f.readAll();
-    }
-
-    QTemporaryDir dir;
+    IniFileTest() : ScratchFileTest(QStringLiteral("test.ini")) {}
 };
 
 TEST_F(IniFileTest, MissingFileReadsAsEmptyAndSaveCreatesIt) {
