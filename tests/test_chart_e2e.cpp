@@ -10,6 +10,7 @@
 #include "front/psufrontpf.h"
 #include "link/psucomf.h"
 #include "tests/eventwait.h"
+#include "tests/simulatedbench.h"
 #include "tests/windowprobe.h"
 #include "tools/psusim/simulator.h"
 
@@ -42,45 +43,22 @@ QPalette DarkPalette() {
     return p;
 }
 
-class ChartE2E : public ::testing::Test {
+class ChartE2E : public ::testing::Test, protected SimulatedBench {
 protected:
     void Start(bool dark) {
-        Mailbox().Clear();
-        LogBuffer().TakeAll();
+        ResetSharedState();
         ChartHistory().Clear();
         ChartHold = false;
         ChartPainting = false;
-        Connected = false;
-        ManualMeasure = false;
-        FirstShowDone = false;
         WideMode = false;
-        OutputOn = false;
-        OutputRequest = false;
-        SaveMeasEvery = -1;  // no measurement files from a test
         GraphAddEvery = 10;
         PollInterval = 20;  // samples come faster than at the usual 80 ms
         SetPromptHandler([](const PromptRequest&) { return PromptAnswer::Yes; });
         QApplication::setPalette(dark ? DarkPalette() : QPalette());
 
-        front = new TPsuFrontpF;
-        PsuFrontpF = front;
-        comm = new Tpsucomf;
-        psucomf = comm;
-        chart = new TNgrafF;
-        NgrafF = chart;
-        front->show();
-        ASSERT_TRUE(WaitUntil([] { return FirstShowDone; }));
-
-        psusim::SimulatorOptions options;
-        options.device.model = "SPM3103";
-        options.device.serialNumber = "2305117";
-        options.device.loadOhms = 10.0;
-        sim = std::make_unique<psusim::Simulator>(options);
-        ASSERT_TRUE(sim->Start()) << sim->StartError();
-        UiOf(*comm)->hoste->setText(QString::fromStdString(sim->SlavePath()));
-        UiOf(*comm)->porte->setText(QStringLiteral("115200"));
-        front->connectmiClick();
-        ASSERT_TRUE(WaitUntil([&] { return Connected && sim->PollCount() >= 2; }));
+        ASSERT_TRUE(MakeWindows(true));
+        ASSERT_TRUE(StartSupply()) << sim->StartError();
+        ASSERT_TRUE(Connect());
         sim->SetSetpoints(12, 2);
         sim->SetOutput(true);
         // A load that changes, so that the traces move.
@@ -99,17 +77,7 @@ protected:
 
     void TearDown() override {
         load.reset();
-        if (comm) {
-            EXPECT_TRUE(comm->ShutdownLink(5000));
-        }
-        delete chart;
-        NgrafF = nullptr;
-        delete front;
-        PsuFrontpF = nullptr;
-        delete comm;
-        psucomf = nullptr;
-        if (sim) sim->Stop();
-        WaitUntil([] { return false; }, 20);  // late posts find no window
+        EXPECT_TRUE(Close());
         SetPromptHandler({});
         QApplication::setPalette(QPalette());
         ChartHold = false;
@@ -148,12 +116,8 @@ protected:
         EXPECT_TRUE(front->grab().save(dir + name));
     }
 
-    TPsuFrontpF* front = nullptr;
-    Tpsucomf* comm = nullptr;
-    TNgrafF* chart = nullptr;
     ChartImageView* view = nullptr;
     QScrollBar* bar = nullptr;
-    std::unique_ptr<psusim::Simulator> sim;
     std::unique_ptr<QTimer> load;
     int loadStep = 0;
 };
@@ -200,7 +164,6 @@ TEST_F(ChartE2E, ScreenshotsNarrowAndWideLightAndDark) {
     for (bool dark : {false, true}) {
         if (dark) {
             TearDown();
-            comm = nullptr, front = nullptr, chart = nullptr, sim.reset();
         }
         Start(dark);
         ASSERT_TRUE(LiveRepaints(250));

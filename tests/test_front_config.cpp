@@ -10,6 +10,7 @@
 #include "platform/inifile.h"
 #include "front/configuration.h"
 #include "tests/eventwait.h"
+#include "tests/simulatedbench.h"
 #include "tests/windowprobe.h"
 #include "tools/psusim/simulator.h"
 
@@ -55,18 +56,14 @@ private:
     std::streambuf* old_;
 };
 
-class ConfigWindow : public ::testing::Test {
+class ConfigWindow : public ::testing::Test, protected SimulatedBench {
 protected:
     void SetUp() override {
         savedConfigDir = ConfigDir;
         savedDataDir = DataDir;
         ConfigDir = home.filePath(QStringLiteral("config/")).toStdString();
         DataDir = home.filePath(QStringLiteral("data/")).toStdString();
-        Mailbox().Clear();
-        LogBuffer().TakeAll();
-        Connected = false;
-        ShiftDown = false;
-        FirstShowDone = false;
+        ResetSharedState();
         WideMode = false;
         MonospaceFont.clear();
         SetPromptHandler([this](const PromptRequest& r) {
@@ -76,15 +73,7 @@ protected:
     }
 
     void TearDown() override {
-        if (comm) {
-            EXPECT_TRUE(comm->ShutdownLink(5000));
-        }
-        delete front;
-        PsuFrontpF = nullptr;
-        delete comm;
-        psucomf = nullptr;
-        if (sim) sim->Stop();
-        WaitUntil([] { return false; }, 20);  // late posts find no window
+        EXPECT_TRUE(Close());
         SetPromptHandler({});
         ConfigDir = savedConfigDir;
         DataDir = savedDataDir;
@@ -108,10 +97,7 @@ protected:
 
     // The windows as the start-up makes them, with the configuration loaded.
     std::string Start() {
-        front = new TPsuFrontpF;
-        PsuFrontpF = front;
-        comm = new Tpsucomf;
-        psucomf = comm;
+        MakeWindows(false, false);
         CoutCapture out;
         front->LoadConfiguration();
         return out.Text();
@@ -121,9 +107,6 @@ protected:
     std::string savedConfigDir;
     std::string savedDataDir;
     std::vector<std::string> prompts;
-    TPsuFrontpF* front = nullptr;
-    Tpsucomf* comm = nullptr;
-    std::unique_ptr<psusim::Simulator> sim;
 };
 
 TEST_F(ConfigWindow, FirstStartWithoutAFileUsesTheDefaultsAndCreatesNoFile) {

@@ -12,6 +12,7 @@
 #include "recorder/measurementfile.h"
 #include "recorder/qvsavethu.h"
 #include "tests/eventwait.h"
+#include "tests/simulatedbench.h"
 #include "tests/windowprobe.h"
 #include "tools/psusim/simulator.h"
 
@@ -41,7 +42,7 @@ std::vector<std::string> Fields(const std::string& line) {
     }
 }
 
-class FrontRecording : public ::testing::Test {
+class FrontRecording : public ::testing::Test, protected SimulatedBench {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
@@ -50,13 +51,8 @@ protected:
         ProgramStartTime = NowDateTime() - 1.0;
         savedPollInterval = PollInterval;
         PollInterval = 150;  // the window keeps up with every poll, also in sanitizer builds
-        Mailbox().Clear();
-        LogBuffer().TakeAll();
-        Connected = false;
-        ManualMeasure = false;
+        ResetSharedState();
         CurrentFilter = false;
-        TitleOption.clear();
-        FirstShowDone = false;
         DirForSN = false;
         SaveMeasEvery = 0;
         SetPromptHandler([this](const PromptRequest& r) {
@@ -64,35 +60,14 @@ protected:
             return PromptAnswer::Yes;
         });
 
-        front = new TPsuFrontpF;
-        PsuFrontpF = front;
-        comm = new Tpsucomf;
-        psucomf = comm;
-        front->show();
-        ASSERT_TRUE(WaitUntil([] { return FirstShowDone; }));
-
-        psusim::SimulatorOptions options;
-        options.device.model = "SPM3103";
-        options.device.serialNumber = "2305117";
-        options.device.loadOhms = 10.0;
-        sim = std::make_unique<psusim::Simulator>(options);
-        ASSERT_TRUE(sim->Start()) << sim->StartError();
+        ASSERT_TRUE(MakeWindows(false));
+        ASSERT_TRUE(StartSupply()) << sim->StartError();
         sim->SetSetpoints(5.0, 1.0);
         sim->SetOutput(true);
-        UiOf(*comm)->hoste->setText(QString::fromStdString(sim->SlavePath()));
-        UiOf(*comm)->porte->setText(QStringLiteral("115200"));
     }
 
     void TearDown() override {
-        if (comm) {
-            EXPECT_TRUE(comm->ShutdownLink(5000));
-        }
-        delete front;
-        PsuFrontpF = nullptr;
-        delete comm;
-        psucomf = nullptr;
-        if (sim) sim->Stop();
-        WaitUntil([] { return false; }, 20);
+        EXPECT_TRUE(Close());
         SetPromptHandler({});
         DataDir = savedDataDir;
         PollInterval = savedPollInterval;
@@ -103,10 +78,7 @@ protected:
     // Connects, lets the supply be polled a few times, then stops polling
     // and waits until the window has shown the last poll.
     void ConnectAndPoll(int polls) {
-        front->connectmiClick();
-        ASSERT_TRUE(WaitUntil([&] {
-            return Connected && front->windowTitle().contains(QStringLiteral("2305117")) && sim->PollCount() >= polls;
-        }));
+        ASSERT_TRUE(Connect(polls));
         ManualMeasure = true;
         int seen = -1;
         ASSERT_TRUE(WaitUntil(
@@ -151,9 +123,6 @@ protected:
     QTemporaryDir temp;
     std::string savedDataDir;
     std::int32_t savedPollInterval = 80;
-    TPsuFrontpF* front = nullptr;
-    Tpsucomf* comm = nullptr;
-    std::unique_ptr<psusim::Simulator> sim;
     std::vector<std::string> prompts;
 };
 
