@@ -77,6 +77,7 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     WireConfiguration();
     WireStatistics();
     SetUpProgramPage();
+    WireMultimeter();
 
     // FormCreate
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { AppShutdownDisconnect(); });

@@ -14,7 +14,7 @@
 //   psufrontpf_recording.cpp measurement buffer and saves
 //   psufrontpf_about.cpp     the About box
 //   psufrontpf_program.cpp   the program table, its engine and ".time" files
-//   psufrontpf_later.cpp     hooks whose behaviour lands with later work
+//   psufrontpf_multimeter.cpp the multimeter page
 
 #include "front/programengine.h"
 #include "front/setpointlogic.h"
@@ -23,6 +23,7 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,7 @@
 #include <vector>
 
 class MeasurementRecorder;
+class QButtonGroup;
 class QKeyEvent;
 class QTimer;
 class QWidget;
@@ -198,14 +200,25 @@ public:
     void spointslClick();
     void cur_filter_mnClick();
 
-    // ------------------------------------------------------------ later work (psufrontpf_later.cpp)
-    // Each of these is a documented no-op (or the smallest stand-in) until its feature lands.
+    // ------------------------------------------------------------ multimeter page (psufrontpf_multimeter.cpp)
+    void dmmFuncRGClick();
+    void dmmRangRGClick();
+    void dmmZeroTBClick();
+    void infoDMMClick();
+    void tabdmmEnter();
+    void ThermistorCalcMNClick();
+    void DMMfiltMNClick();
+    void SyncDmmFunctionRadio();
+    void SyncDmmRangeRadio();
+    void FillDmmRangeItems(std::int32_t function);
     void RestoreDmmFunction();
     void RestoreDmmRange();
-    void SyncDmmRangeRadio();
-    void SyncDmmFunctionRadio();
     int DmmFunctionIndex() const;  // checked button of dmmFuncRG, -1 when none
     int DmmRangeIndex() const;     // checked button of dmmRangRG, -1 when none
+    // The function and range choice follow what the multimeter reported;
+    // valid: the reading was a value, so the range it names counts.
+    void FollowDmmReport(std::int32_t function, double range, bool valid);
+
     // ------------------------------------------------------------ chart (psufrontpf_chart.cpp)
     void RefreshChart();
     void ClerGraphMNClick();
@@ -285,6 +298,13 @@ private:
     void SetMaximiseButton(bool on);
     void ApplyFonts();
     void WireStatistics();
+    void WireMultimeter();
+    QStringList DmmRangeItems() const;
+    QButtonGroup* dmmFunctionButtons_ = nullptr;
+    QButtonGroup* dmmRangeButtons_ = nullptr;
+    int dmmFuncRGTag_ = 0;             // 1 while code sets the function choice
+    int dmmRangRGTag_ = 0;             // 1 while code sets the range choice
+    std::int32_t dmmRangeItemsFunction_ = 0;  // designed with the Voltage DC items
     statistics::MeasurementStatistics statistics_;
     StartupPictureView* startupView_ = nullptr;
     bool reshowing_ = false;  // the window is re-shown after a border change

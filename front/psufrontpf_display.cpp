@@ -102,11 +102,10 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
                                  Text(FormatDmmValue(reading.DmmReading, DmmMathActive, reading.DmmFunction)) +
                                      Text(reading.DmmUnit));
                     SetText(ui->infoDMM, reading.DmmAutoRange ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
-                    if (LastDmmRange != reading.DmmRange) SyncDmmRangeRadio();
-                    if (DmmFunctionIndex() != reading.DmmFunction) SyncDmmFunctionRadio();
                 } else {
                     SetPlainText(ui->statDMM, displaylogic::kDmmOverload);
                 }
+                FollowDmmReport(reading.DmmFunction, reading.DmmRange, dmmValid);
             }
         }
 

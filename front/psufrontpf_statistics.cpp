@@ -5,16 +5,14 @@
 
 #include "app/guistate.h"
 #include "app/psucommon.h"
+#include "front/labelclicks.h"
 #include "front/widgetcolour.h"
 
 #include "ui_TPsuFrontpF.h"
 
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidgetItem>
-
-#include <functional>
 
 namespace {
 
@@ -43,31 +41,6 @@ protected:
 
 private:
     QFont valueFont_;
-};
-
-// Clicks on labels, which have no click signal of their own.
-class LabelClicks : public QObject {
-public:
-    LabelClicks(QObject* parent, std::function<void()> click, std::function<void()> doubleClick)
-        : QObject(parent), click_(std::move(click)), doubleClick_(std::move(doubleClick)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            const auto& handler = type == QEvent::MouseButtonRelease ? click_ : doubleClick_;
-            if (handler) {
-                handler();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> click_;
-    std::function<void()> doubleClick_;
 };
 
 void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
@@ -103,8 +76,8 @@ void TPsuFrontpF::WireStatistics() {
     for (int column = 0; column < statistics::kGridColumns; ++column)
         grid->item(0, column)->setBackground(palette().color(QPalette::Button));
 
-    ui->spointsl->installEventFilter(new LabelClicks(ui->spointsl, [this] { spointslClick(); }, {}));
-    ui->sruntime->installEventFilter(new LabelClicks(ui->sruntime, {}, [this] { sruntimeDblClick(); }));
+    LabelClicks::Install(ui->spointsl, [this] { spointslClick(); });
+    LabelClicks::Install(ui->sruntime, {}, [this] { sruntimeDblClick(); });
     connect(ui->cur_filter_mn, &QAction::triggered, this, &TPsuFrontpF::cur_filter_mnClick);
 }
 

@@ -136,10 +136,13 @@ TEST_F(ConfigWindow, FirstStartWithoutAFileUsesTheDefaultsAndCreatesNoFile) {
     EXPECT_EQ(line.back(), '\n');
 
     // Saved at once, the file holds the defaults.
-    UiOf(*comm)->saveccfgmn->trigger();
     Configuration defaults;
     defaults.MonospaceFont = QString::fromStdString(MonospaceFont);
     defaults.DmmSetAuto = ReadingSnapshot().DmmAutoRange;
+    // The multimeter page shows what the multimeter last reported, also before a connection.
+    defaults.DmmSetFunc = front->DmmFunctionIndex();
+    defaults.DmmSetRange = front->DmmRangeIndex();
+    UiOf(*comm)->saveccfgmn->trigger();
     EXPECT_EQ(ReadConfiguration(IniFile(IniPath())), defaults);
 }
 
@@ -252,6 +255,8 @@ TEST_F(ConfigWindow, SaveKeepsForeignContentAndWritesWhatTheWindowsHold) {
     InitStrings[2] = "SYST:BEEP";
     ThermCoefC = 1.25e-7;
     const bool autoRange = ReadingSnapshot().DmmAutoRange;
+    const std::string function = std::to_string(front->DmmFunctionIndex());
+    const std::string range = std::to_string(front->DmmRangeIndex());
     UiOf(*comm)->saveccfgmn->trigger();
     EXPECT_TRUE(prompts.empty());
     EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Saved configuration: Quelva-PSU.ini");
@@ -270,8 +275,8 @@ TEST_F(ConfigWindow, SaveKeepsForeignContentAndWritesWhatTheWindowsHold) {
                           "GraphAddEvery=20\n"
                           "RestoreDMMSettings=0\n"
                           "DmmSetAuto=") + (autoRange ? "1" : "0") + "\n"
-                          "DmmSetFunc=-1\n"
-                          "DmmSetRange=-1\n"
+                          "DmmSetFunc=" + function + "\n"
+                          "DmmSetRange=" + range + "\n"
                           "InitString0=\n"
                           "InitString1=\n"
                           "InitString2=SYST:BEEP\n"

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QTableWidgetItem>
 #include <QLabel>
 #include <QStatusBar>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <string>
@@ -447,6 +449,230 @@ TEST_F(FrontE2E, ProgramPlaysItsStepsOnTheSupply) {
     EXPECT_EQ(front->findChild<QStatusBar*>(QStringLiteral("frontstb"))->currentMessage(),
               QStringLiteral(" Setting 2.000 V and 0.200 A ..."));
     DataDir = dataDir;
+}
+
+// The multimeter page against the simulated multimeter model.
+class MultimeterE2E : public FrontE2E {
+protected:
+    Ui::TPsuFrontpF& Form() { return *UiOf(*front); }
+    QRadioButton* RangeButton(int k) {
+        return Form().dmmRangRG->findChild<QRadioButton*>(QStringLiteral("dmmRangRG_%1").arg(k));
+    }
+    QString RangeItems() {
+        QStringList items;
+        for (int k = 0; QRadioButton* b = RangeButton(k); ++k) items << b->text();
+        return items.join(QLatin1Char(','));
+    }
+    bool RangeChecked(int k) {
+        QRadioButton* b = RangeButton(k);
+        return b && b->isChecked();
+    }
+    // The lines the simulator received since the mark, in order.
+    std::vector<std::string> LinesSince(std::size_t mark) {
+        const std::vector<std::string> all = sim->ReceivedTexts();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end()};
+    }
+    // Waits (events running) until the simulator has received these lines one
+    // after the other since the mark.
+    bool WaitForLines(std::size_t mark, const std::vector<std::string>& expected, int ms = 10000) {
+        return WaitUntil([&] {
+            const std::vector<std::string> got = LinesSince(mark);
+            return std::search(got.begin(), got.end(), expected.begin(), expected.end()) != got.end();
+        }, ms);
+    }
+    bool SentSince(std::size_t mark, const std::string& line) {
+        const std::vector<std::string> got = LinesSince(mark);
+        return std::find(got.begin(), got.end(), line) != got.end();
+    }
+    std::size_t Mark() { return sim->ReceivedTexts().size(); }
+    double ShownDmm() { return ReadingSnapshot().DmmReading; }
+    std::optional<double> DmmMax() {
+        const auto e = front->Statistics().DmmExtremes();
+        return e ? std::optional<double>(e->max) : std::nullopt;
+    }
+};
+
+TEST_F(MultimeterE2E, FunctionAndRangeFollowTheSupply) {
+    ASSERT_EQ(Form().tabInfo->currentWidget(), Form().tabdmm);
+    ASSERT_TRUE(WaitUntil([&] { return Form().dmmFuncRG_0->isChecked(); }));
+
+    // 7 V and then 5 V on DC voltage: both on the 20 V range; the maximum is 7.
+    sim->SetDmmInput(7.0);
+    ASSERT_TRUE(WaitUntil([&] { return DmmMax() == 7.0 && RangeChecked(3); })) << RangeItems().toStdString();
+    sim->SetDmmInput(5.0);
+    ASSERT_TRUE(WaitUntil([&] { return ShownDmm() == 5.0; }));
+
+    // Voltage AC at the same 20 V range: the AC items replace the DC ones
+    // although the range value did not change.
+    std::size_t mark = Mark();
+    Form().dmmFuncRG_1->click();
+    ASSERT_TRUE(WaitForLines(mark, {"func:volt:ac"}));
+    EXPECT_EQ(DmmMax(), 7.0);  // the statistics clear comes later
+    EXPECT_TRUE(WaitUntil([&] {
+        return Form().dmmFuncRG_1->isChecked() && RangeItems() == "Auto,200m,2,20,200,750,Min,Max" && RangeChecked(3);
+    })) << RangeItems().toStdString();
+    EXPECT_EQ(LastDmmRange.load(), 20.0);
+    // Some two seconds after the function change the multimeter statistics restart.
+    EXPECT_TRUE(WaitUntil([&] { return DmmMax() == 5.0; }, 8000));
+    Screenshot(QStringLiteral("multimeter.png"));
+
+    // "750" sends the AC text; the report of the manual 750 V range selects it.
+    mark = Mark();
+    RangeButton(5)->click();
+    ASSERT_TRUE(WaitForLines(mark, {"volt:ac:rang 750"}));
+    EXPECT_TRUE(WaitUntil([&] { return RangeChecked(5) && Form().infoDMM->text() == QStringLiteral("Manual"); }));
+    EXPECT_FALSE(sim->State().dmmAuto);
+
+    // Auto with "Voltage AUTO Range Set Highest": the highest range, automatic
+    // ranging, one empty line; the radio then shows the range in use.
+    ASSERT_TRUE(VoltAutoRangeHighest);
+    mark = Mark();
+    RangeButton(0)->click();
+    ASSERT_TRUE(WaitForLines(mark, {"volt:ac:rang 750", "volt:ac:rang:auto on", ""}));
+    EXPECT_TRUE(WaitUntil([&] { return RangeChecked(3) && Form().infoDMM->text() == QStringLiteral("AUTO"); }));
+    EXPECT_TRUE(sim->State().dmmAuto);
+
+    // Resistance: 150 ohm on the 200 ohm range (code 201) offers no thermistor.
+    sim->SetDmmInput(150.0);
+    mark = Mark();
+    Form().dmmFuncRG_4->click();
+    ASSERT_TRUE(WaitForLines(mark, {"func:res"}));
+    ASSERT_TRUE(WaitUntil([&] {
+        return RangeItems() == "Auto,200,2k,20k,200k,2M,20M,100M,Min,Max" && RangeChecked(1) &&
+               Form().dmmFuncRG_4->isChecked();
+    })) << RangeItems().toStdString();
+    EXPECT_FALSE(Form().ThermistorCalcMN->isEnabled());
+
+    // 1500 ohm moves the automatic range to 2k: the thermistor is offered.
+    sim->SetDmmInput(1500.0);
+    ASSERT_TRUE(WaitUntil([&] { return RangeChecked(2) && Form().ThermistorCalcMN->isEnabled(); }));
+    Form().ThermistorCalcMN->trigger();
+    EXPECT_TRUE(UseThermistor);
+    EXPECT_TRUE(WaitUntil([&] { return Form().statDMM->text().endsWith(QStringLiteral("\u00B0C")); }))
+        << Form().statDMM->text().toStdString();
+
+    // 2M: the thermistor option is taken back and disabled.
+    mark = Mark();
+    RangeButton(5)->click();
+    ASSERT_TRUE(WaitForLines(mark, {"res:rang 2e6"}));
+    EXPECT_TRUE(WaitUntil([&] { return RangeChecked(5) && !Form().ThermistorCalcMN->isEnabled(); }));
+    EXPECT_FALSE(Form().ThermistorCalcMN->isChecked());
+    EXPECT_FALSE(UseThermistor);
+
+    // Capacitance shows its items without a choice; diode its one fixed item.
+    Form().dmmFuncRG_5->click();
+    EXPECT_TRUE(WaitUntil([&] {
+        return Form().dmmFuncRG_5->isChecked() && RangeItems().startsWith(QStringLiteral("Auto,2n,")) &&
+               !Form().dmmRangRG->isEnabled();
+    })) << RangeItems().toStdString();
+    Form().dmmFuncRG_6->click();
+    EXPECT_TRUE(WaitUntil([&] {
+        return RangeItems() == QStringLiteral("Fixed 2V") && RangeChecked(0) && !Form().dmmRangRG->isEnabled();
+    })) << RangeItems().toStdString();
+    // A range click there sends nothing.
+    mark = Mark();
+    RangeButton(0)->click();
+    Settle();
+    for (const std::string& line : LinesSince(mark)) EXPECT_EQ(line.find("rang"), std::string::npos) << line;
+
+    // The range indicator opens and closes the detail line; the chart filter
+    // option reaches the link.
+    const QPointF at(2, 2);
+    for (const bool shown : {true, false}) {
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Form().infoDMM->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form().infoDMM, &release);
+        EXPECT_EQ(Form().dmmstat->isVisible(), shown);
+    }
+    Form().DMMfiltMN->trigger();
+    EXPECT_TRUE(DmmFilter);
+    Form().DMMfiltMN->trigger();
+    EXPECT_FALSE(DmmFilter);
+
+    // Back to DC voltage: its items, the group offered again.
+    Form().dmmFuncRG_0->click();
+    EXPECT_TRUE(WaitUntil([&] {
+        return Form().dmmFuncRG_0->isChecked() && RangeItems() == "Auto,200m,2,20,200,1000,Min,Max" &&
+               Form().dmmRangRG->isEnabled();
+    })) << RangeItems().toStdString();
+}
+
+TEST_F(MultimeterE2E, ZeroTakesAValidReadingOnly) {
+    sim->SetDmmInput(0.0123);
+    ASSERT_TRUE(WaitUntil([&] { return std::fabs(ShownDmm() - 0.0123) < 1e-9; }));
+
+    Form().dmmZeroTB->click();
+    EXPECT_TRUE(Form().dmmZeroTB->isChecked());
+    EXPECT_NEAR(DmmZeroOffset.load(), -0.0123, 1e-12);
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(ShownDmm()) < 1e-9; }));
+    EXPECT_TRUE(WaitUntil([&] { return UiOf(*comm)->DmmZeroLE->text() == QStringLiteral("-0.0123"); }))
+        << UiOf(*comm)->DmmZeroLE->text().toStdString();
+    // A zero offset alone is no mX+B arithmetic.
+    EXPECT_FALSE(DmmMathActive);
+    EXPECT_TRUE(Form().dmmXpBL->isHidden());
+
+    // Coming back to the page keeps the toggle down while the offset is set.
+    Form().tabInfo->setCurrentWidget(Form().Tabcurve);
+    Form().tabInfo->setCurrentWidget(Form().tabdmm);
+    ProcessFor(50);
+    EXPECT_TRUE(Form().dmmZeroTB->isChecked());
+
+    Form().dmmZeroTB->click();
+    EXPECT_FALSE(Form().dmmZeroTB->isChecked());
+    EXPECT_EQ(DmmZeroOffset.load(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(ShownDmm() - 0.0123) < 1e-9; }));
+
+    // An overload is no zero: the toggle stays up and the status bar says why.
+    sim->SetDmmInput(1e12);
+    ASSERT_TRUE(WaitUntil([&] { return ShownDmm() == InvalidValue; }));
+    Form().dmmZeroTB->click();
+    EXPECT_FALSE(Form().dmmZeroTB->isChecked());
+    EXPECT_EQ(DmmZeroOffset.load(), 0);
+    EXPECT_TRUE(Form().frontstb->currentMessage().contains(QStringLiteral("overload")))
+        << Form().frontstb->currentMessage().toStdString();
+}
+
+// The saved choice sent after connecting: the function text, then the range
+// text, both arriving.
+TEST_F(MultimeterE2E, SavedChoiceRestoredAfterConnecting) {
+    struct Case {
+        std::int32_t function, range;
+        bool automatic;
+        std::vector<std::string> lines;  // empty: nothing sent
+    };
+    const Case cases[] = {
+        {1, 3, false, {"func:volt:ac", "volt:ac:rang 20"}},
+        {0, 3, true, {"func:volt:dc", "volt:dc:rang 1000", "volt:dc:rang:auto on", ""}},
+        {-1, 3, false, {}},
+    };
+    comm->SetRestoresDmmSettings(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        DmmSetFunc = c.function;
+        DmmSetRange = c.range;
+        DmmSetAuto = c.automatic;
+        front->connectmiClick();
+        ASSERT_TRUE(WaitUntil([&] { return !Connected && !comm->HasLinkThread(); }));
+        const std::size_t mark = Mark();
+        front->connectmiClick();
+        ASSERT_TRUE(WaitUntil([] { return Connected.load(); }));
+        if (!c.lines.empty()) {
+            EXPECT_TRUE(WaitForLines(mark, c.lines)) << ::testing::PrintToString(LinesSince(mark));
+            EXPECT_TRUE(WaitUntil([&] { return Form().dmmFuncRG_1->isChecked() == (c.function == 1); }));
+        } else {
+            Settle(8);
+            for (const std::string& line : LinesSince(mark))
+                EXPECT_TRUE(line.find("func:") == std::string::npos && line.find("rang") == std::string::npos)
+                    << line;
+        }
+    }
+    EXPECT_FALSE(SentSince(0, "volt:dc:rang 20"));
+    EXPECT_EQ(sim->State().dmmFunction, psusim::DmmFunction::VoltDc);
+    EXPECT_TRUE(sim->State().dmmAuto);
+    comm->SetRestoresDmmSettings(false);
+    DmmSetFunc = 0;
+    DmmSetRange = 0;
+    DmmSetAuto = false;
 }
 
 }  // namespace
