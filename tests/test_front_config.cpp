@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -416,6 +417,9 @@ TEST_F(ConfigWindow, PreparedFileStartsWideAndConnectedAndASaveChangesOnlyWhatCh
                                 "Port=115200\n"
                                 "ConnectAutomatically=1\n"
                                 "SaveMeasEvery=-1\n"
+                                "RestoreDMMSettings=1\n"
+                                "DmmSetFunc=1\n"
+                                "DmmSetRange=3\n"
                                 "Vendor=keep\n"
                                 "\n"
                                 "[Program]\n"
@@ -435,6 +439,14 @@ TEST_F(ConfigWindow, PreparedFileStartsWideAndConnectedAndASaveChangesOnlyWhatCh
         return FirstShowDone && WideMode && Connected && front->windowTitle().contains(QStringLiteral("2305117"));
     })) << front->windowTitle().toStdString();
     EXPECT_GT(front->width(), 520);
+    // The saved multimeter choice is sent after connecting, and the page follows the supply's report.
+    const auto sentInOrder = [&] {
+        const std::vector<std::string> sent = sim->ReceivedTexts();
+        const auto function = std::find(sent.begin(), sent.end(), "func:volt:ac");
+        return function != sent.end() && std::find(function, sent.end(), "volt:ac:rang 20") != sent.end();
+    };
+    EXPECT_TRUE(WaitUntil(sentInOrder)) << ::testing::PrintToString(sim->ReceivedTexts());
+    EXPECT_TRUE(WaitUntil([&] { return front->DmmFunctionIndex() == 1 && front->DmmRangeIndex() == 3; }));
 
     UiOf(*comm)->prgrestartmn->setChecked(true);
     UiOf(*comm)->saveccfgmn->trigger();
@@ -453,6 +465,10 @@ TEST_F(ConfigWindow, PreparedFileStartsWideAndConnectedAndASaveChangesOnlyWhatCh
     EXPECT_TRUE(ini.ReadBool("Device", "ConnectAutomatically", false));
     EXPECT_EQ(ini.ReadString("Device", "Address", ""), QString::fromStdString(sim->SlavePath()));
     EXPECT_EQ(ini.ReadInteger("Device", "SaveMeasEvery", 0), -1);
+    EXPECT_EQ(ini.ReadInteger("Device", "DmmSetFunc", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("Device", "DmmSetRange", -1), 3);
+    DmmSetFunc = 0;
+    DmmSetRange = 0;
 }
 
 }  // namespace
