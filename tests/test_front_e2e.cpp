@@ -546,8 +546,13 @@ TEST_F(MultimeterE2E, FunctionAndRangeFollowTheSupply) {
     // 1500 ohm moves the automatic range to 2k: the thermistor is offered.
     sim->SetDmmInput(1500.0);
     ASSERT_TRUE(WaitUntil([&] { return RangeChecked(2) && Form().ThermistorCalcMN->isEnabled(); }));
+    // The thermistor option restarts the multimeter statistics a little later.
+    ASSERT_TRUE(WaitUntil([&] { return front->Statistics().Dmm().Count() >= 5; }));
+    const std::int64_t counted = front->Statistics().Dmm().Count();
     Form().ThermistorCalcMN->trigger();
     EXPECT_TRUE(UseThermistor);
+    EXPECT_GE(front->Statistics().Dmm().Count(), counted);
+    EXPECT_TRUE(WaitUntil([&] { return front->Statistics().Dmm().Count() < counted; }));
     EXPECT_TRUE(WaitUntil([&] { return Form().statDMM->text().endsWith(QStringLiteral("\u00B0C")); }))
         << Form().statDMM->text().toStdString();
 
