@@ -4,6 +4,7 @@
 #include "app/operatorprompt.h"
 #include "app/psudirs.h"
 #include "tests/eventwait.h"
+#include "tests/simulatedbench.h"
 #include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
@@ -69,55 +70,20 @@ QString Readout(double value, const char* unit) {
     return QString::fromStdString(FormatReadout(value)) + QString::fromUtf8(unit);
 }
 
-class FrontE2E : public ::testing::Test {
+class FrontE2E : public ::testing::Test, protected SimulatedBench {
 protected:
     void SetUp() override {
-        Mailbox().Clear();
-        LogBuffer().TakeAll();
-        Connected = false;
-        ManualMeasure = false;
-        TitleOption.clear();
-        ShiftDown = false;
-        FirstShowDone = false;
-        OutputOn = false;
-        OutputRequest = false;
-        SaveMeasEvery = -1;  // no measurement files from a test
+        ResetSharedState();
         PollInterval = 80;
         MeasurementInterval = 190;
         SetPromptHandler([](const PromptRequest&) { return PromptAnswer::Yes; });
-
-        front = new TPsuFrontpF;
-        PsuFrontpF = front;
-        comm = new Tpsucomf;
-        psucomf = comm;
-        front->show();
-        ASSERT_TRUE(WaitUntil([] { return FirstShowDone; }));
-
-        psusim::SimulatorOptions options;
-        options.device.model = "SPM3103";
-        options.device.serialNumber = "2305117";
-        options.device.loadOhms = 10.0;
-        sim = std::make_unique<psusim::Simulator>(options);
-        ASSERT_TRUE(sim->Start()) << sim->StartError();
-        UiOf(*comm)->hoste->setText(QString::fromStdString(sim->SlavePath()));
-        UiOf(*comm)->porte->setText(QStringLiteral("115200"));
-
-        front->connectmiClick();
-        ASSERT_TRUE(WaitUntil([&] {
-            return Connected && front->windowTitle().contains(QStringLiteral("2305117")) && sim->PollCount() >= 2;
-        })) << "title " << front->windowTitle().toStdString();
+        ASSERT_TRUE(MakeWindows(false));
+        ASSERT_TRUE(StartSupply()) << sim->StartError();
+        ASSERT_TRUE(Connect()) << "title " << front->windowTitle().toStdString();
     }
 
     void TearDown() override {
-        if (comm) {
-            EXPECT_TRUE(comm->ShutdownLink(5000));
-        }
-        delete front;
-        PsuFrontpF = nullptr;
-        delete comm;
-        psucomf = nullptr;
-        if (sim) sim->Stop();
-        WaitUntil([] { return false; }, 20);  // late posts find no window
+        EXPECT_TRUE(Close());
         SetPromptHandler({});
     }
 
@@ -169,9 +135,6 @@ protected:
         EXPECT_TRUE(front->grab().save(dir + name));
     }
 
-    TPsuFrontpF* front = nullptr;
-    Tpsucomf* comm = nullptr;
-    std::unique_ptr<psusim::Simulator> sim;
 };
 
 TEST_F(FrontE2E, IdentificationShowsModelMaximaAndInformation) {
