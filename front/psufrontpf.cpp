@@ -330,7 +330,7 @@ void TPsuFrontpF::closeEvent(QCloseEvent* event) {
 
 bool TPsuFrontpF::FormCloseQuery() {
     bool allowed = true;
-    if (ConnectionState == 1) {
+    if (ConnectionState == 1 && !closeUnasked_) {
         PromptRequest ask;
         ask.icon = PromptIcon::Question;
         ask.buttons = PromptButtons::YesNo;
@@ -343,6 +343,12 @@ bool TPsuFrontpF::FormCloseQuery() {
         Delay(200);
     }
     return allowed;
+}
+
+void TPsuFrontpF::CloseWithoutQuestion() {
+    closeUnasked_ = true;
+    close();
+    closeUnasked_ = false;
 }
 
 void TPsuFrontpF::AppShutdownDisconnect() {

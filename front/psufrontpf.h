@@ -103,6 +103,9 @@ public:
     // True when the close may go ahead (asks while connected, then disconnects).
     bool FormCloseQuery();
     void AppShutdownDisconnect();
+    // Closes as the operator's close does, without the question (the
+    // program is being ended from outside).
+    void CloseWithoutQuestion();
 
     // ------------------------------------------------------------ layout
     void narrowMNClick();
@@ -309,6 +312,7 @@ private:
     StartupPictureView* startupView_ = nullptr;
     bool reshowing_ = false;  // the window is re-shown after a border change
     std::unique_ptr<MeasurementRecorder> recorder_;
+    bool closeUnasked_ = false;  // the close going on asks nothing
 };
 
 inline TPsuFrontpF* PsuFrontpF = nullptr;

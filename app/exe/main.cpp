@@ -7,6 +7,7 @@
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"
+#include "app/quitsignals.h"
 #include "chart/ngraff.h"
 #include "front/psufrontpf.h"
 #include "link/psucomf.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     if (psucomf->PortName().isEmpty()) psucomf->SetPortName(QStringLiteral("/dev/ttyUSB0"));
 
     TWDravikMsg* hidden = CreateHiddenMessageWindow();
+    const QuitSignals quitSignals([](int) { PsuFrontpF->CloseWithoutQuestion(); });
 
     PsuFrontpF->show();
     const int rc = app.exec();
