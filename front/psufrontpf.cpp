@@ -30,6 +30,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -48,6 +49,7 @@ const char* const kMakerWebPage = "https://www.quelva.example/";
 
 // Bounded waits at close: the link thread's last dialogue, then the writers.
 constexpr int kLinkShutdownMs = 3000;
+constexpr int kCloseRetryMs = 50;
 
 QFont MonoFont(int pixelSize) {
     QFont f(MonospaceFont.empty() ? QStringLiteral("Lucida Console") : QString::fromStdString(MonospaceFont));
@@ -314,6 +316,7 @@ void TPsuFrontpF::SetMaximiseButton(bool on) {
 // ---------------------------------------------------------------- close
 
 void TPsuFrontpF::closeEvent(QCloseEvent* event) {
+    const QScopedValueRollback<bool> closing(closing_, true);
     if (!FormCloseQuery()) {
         event->ignore();
         return;
@@ -346,6 +349,14 @@ bool TPsuFrontpF::FormCloseQuery() {
 }
 
 void TPsuFrontpF::CloseWithoutQuestion() {
+    if (closing_) {
+        // A close under way would swallow this one and may still be refused:
+        // its open question (or any other box) is answered as by Escape, and
+        // this close follows once that one has ended.
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        QTimer::singleShot(kCloseRetryMs, this, &TPsuFrontpF::CloseWithoutQuestion);
+        return;
+    }
     closeUnasked_ = true;
     close();
     closeUnasked_ = false;

@@ -104,7 +104,8 @@ public:
     bool FormCloseQuery();
     void AppShutdownDisconnect();
     // Closes as the operator's close does, without the question (the
-    // program is being ended from outside).
+    // program is being ended from outside). A close already under way ends
+    // first, its question answered No, and this one follows.
     void CloseWithoutQuestion();
 
     // ------------------------------------------------------------ layout
@@ -313,6 +314,7 @@ private:
     bool reshowing_ = false;  // the window is re-shown after a border change
     std::unique_ptr<MeasurementRecorder> recorder_;
     bool closeUnasked_ = false;  // the close going on asks nothing
+    bool closing_ = false;       // a close event is being handled
 };
 
 inline TPsuFrontpF* PsuFrontpF = nullptr;

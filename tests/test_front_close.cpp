@@ -1,49 +1,44 @@
 // The main window against the communication window and the simulated supply:
 // the connect item connects, and closing asks, disconnects and leaves no
-// link thread behind.
-#include "app/operatorprompt.h"
-#include "tests/eventwait.h"
-#include "app/guistate.h"
-#include "app/psucommon.h"
-#include "front/psufrontpf.h"
-#include "link/psucomf.h"
-#include "tools/psusim/simulator.h"
+// link thread behind, also when a stop signal comes in while it asks.
+#include "app/quitsignals.h"
+#include "tests/simulatedbench.h"
 
 #include "ui_TPsuFrontpF.h"
-#include "tests/windowprobe.h"
-#include "ui_Tpsucomf.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
-#include <memory>
+#include <csignal>
 #include <vector>
 
 namespace {
 
-TEST(FrontClose, ConnectItemThenCloseStopsTheLink) {
-    FirstShowDone = false;
+class FrontClose : public ::testing::Test, protected SimulatedBench {
+protected:
+    void SetUp() override {
+        ResetSharedState();
+        ASSERT_TRUE(MakeWindows(false));
+        psusim::SimulatorOptions options;
+        options.device.model = "SPE3102";
+        ASSERT_TRUE(StartSupply(options)) << sim->StartError();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(Close());
+        SetPromptHandler({});
+    }
+};
+
+TEST_F(FrontClose, ConnectItemThenCloseStopsTheLink) {
     std::vector<PromptRequest> prompts;
     SetPromptHandler([&](const PromptRequest& r) {
         prompts.push_back(r);
         return PromptAnswer::Yes;
     });
-    psusim::SimulatorOptions options;
-    options.device.model = "SPE3102";
-    psusim::Simulator sim(options);
-    ASSERT_TRUE(sim.Start()) << sim.StartError();
-
-    auto front = std::make_unique<TPsuFrontpF>();
-    auto comm = std::make_unique<Tpsucomf>();
-    psucomf = comm.get();
-    UiOf(*comm)->hoste->setText(QString::fromStdString(sim.SlavePath()));
-    UiOf(*comm)->porte->setText(QStringLiteral("115200"));
-    front->show();
-
-    front->connectmiClick();
-    ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 1; }));
+    ASSERT_TRUE(Connect());
     EXPECT_EQ(UiOf(*front)->timerinfMN->text(), "Connected");
     EXPECT_EQ(UiOf(*front)->connectmi->text(), "&Disconnect !");
     EXPECT_TRUE(UiOf(*front)->contrlm->isEnabled());
@@ -56,12 +51,42 @@ TEST(FrontClose, ConnectItemThenCloseStopsTheLink) {
     EXPECT_FALSE(comm->HasLinkThread());
     EXPECT_EQ(comm->EndingLinkThreads(), 0);
     EXPECT_FALSE(Connected);
+}
 
-    front.reset();
-    psucomf = nullptr;
-    comm.reset();
-    sim.Stop();
-    SetPromptHandler({});
+// Log-out while the operator is being asked "Do you want to close?": the
+// box is answered No, and the end the signal asks for still follows.
+TEST_F(FrontClose, StopSignalDuringTheCloseQuestionStillEnds) {
+    SetPromptHandler({});  // the real box
+    const QuitSignals quit([&](int) { front->CloseWithoutQuestion(); });
+    ASSERT_TRUE(quit.Installed());
+    ASSERT_TRUE(Connect());
+
+    bool signalled = false;
+    bool boxLeftOpen = false;
+    QTimer watch;
+    QElapsedTimer sinceSignal;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) return;
+        if (!signalled) {
+            signalled = true;
+            sinceSignal.start();
+            ::raise(SIGTERM);
+        } else if (sinceSignal.elapsed() > ScaledTimeout(5000)) {
+            boxLeftOpen = true;  // never hang the run on a box nobody answers
+            box->close();
+        }
+    });
+    watch.start(20);
+    sim->ClearReceivedLines();
+    EXPECT_FALSE(front->close());  // the operator's close, refused by the box's No
+    EXPECT_TRUE(signalled);
+    EXPECT_FALSE(boxLeftOpen);
+    EXPECT_TRUE(WaitUntil([&] { return !front->isVisible(); }));
+    watch.stop();
+    EXPECT_FALSE(comm->HasLinkThread());
+    EXPECT_FALSE(Connected);
+    EXPECT_TRUE(sim->WaitForLine("SYST:LOC", std::chrono::milliseconds(ScaledTimeout(2000))));
 }
 
 }  // namespace

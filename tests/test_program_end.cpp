@@ -1,41 +1,122 @@
 // The program itself, started on the simulated supply: stop signals end it
 // the way a close does, and a second program leaves the port to the first.
+#include "app/psuformat.h"
 #include "tests/eventwait.h"
 #include "tools/psusim/simulator.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 
+// The program as a child process, its output in a file. Not QProcess: its
+// vfork-like start makes the thread sanitizer end this process at the next
+// thread it starts.
+class Program {
+public:
+    Program(const QTemporaryDir& home, const std::string& port)
+        : output_(home.filePath(QStringLiteral("output-%1.txt").arg(++count_)).toStdString()) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) env.emplace_back(*e);
+        }
+        env.push_back("HOME=" + home.path().toStdString());
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+        const std::vector<std::string> args = {QUELVA_BINARY_DIR "/quelvapsu", "-a", port, "-p", "115200", "-c"};
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        if (::posix_spawn(&pid_, args[0].c_str(), &files, nullptr, Pointers(args).data(), Pointers(env).data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~Program() {
+        if (pid_ <= 0 || ended_) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    void Signal(int sig) const { ::kill(pid_, sig); }
+    // Waits for the end, events processed; true when it exited with 0.
+    bool EndsWithZero() {
+        WaitUntil(
+            [&] {
+                if (!ended_) ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+                return ended_;
+            },
+            20000);
+        return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    }
+    // What the program wrote, and how it ended, for a failure's message.
+    std::string Report() const {
+        QFile f(QString::fromStdString(output_));
+        const std::string text = f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+        return "status " + std::to_string(status_) + (ended_ ? "" : " (running)") + ":\n" + text;
+    }
+
+private:
+    static std::vector<char*> Pointers(const std::vector<std::string>& texts) {
+        std::vector<char*> p;
+        for (const std::string& t : texts) p.push_back(const_cast<char*>(t.c_str()));
+        p.push_back(nullptr);
+        return p;
+    }
+
+    static inline int count_ = 0;
+    std::string output_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool ended_ = false;
+};
+
 class ProgramEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
         psusim::SimulatorOptions o;
         o.device.model = "SPE3102";
+        o.device.serialNumber = "2305117";
         sim = std::make_unique<psusim::Simulator>(o);
         ASSERT_TRUE(sim->Start()) << sim->StartError();
+        sim->SetSetpoints(5.0, 0.4);
+        sim->SetOutput(true);
     }
-    // The program, connecting at start, with a home of its own.
-    std::unique_ptr<QProcess> Launch() {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QUELVA_BINARY_DIR "/quelvapsu",
-                 {"-a", QString::fromStdString(sim->SlavePath()), "-p", "115200", "-c"});
-        EXPECT_TRUE(p->waitForStarted(ScaledTimeout(5000)));
+    // A home whose configuration records every shown measurement.
+    static std::unique_ptr<QTemporaryDir> RecordingHome() {
+        auto home = std::make_unique<QTemporaryDir>();
+        const QString config = home->path() + "/.config/brindlewick/Quelva-PSU";
+        EXPECT_TRUE(QDir().mkpath(config));
+        QFile ini(config + "/Quelva-PSU.ini");
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Device]\nSaveMeasEvery=0\n");
+        return home;
+    }
+    // The program, connecting at start.
+    std::unique_ptr<Program> Launch(const QTemporaryDir& home) {
+        auto p = std::make_unique<Program>(home, sim->SlavePath());
+        EXPECT_TRUE(p->Started());
         return p;
     }
     bool Polling(int more) {
@@ -46,38 +127,64 @@ protected:
         const auto all = sim->ReceivedTexts();
         return static_cast<int>(std::count(all.begin(), all.end(), line));
     }
-    static bool EndsWithZero(QProcess& p) {
-        return p.waitForFinished(ScaledTimeout(20000)) && p.exitStatus() == QProcess::NormalExit &&
-               p.exitCode() == 0;
+    // Every line of every measurement file under the home's data folder.
+    static std::vector<std::vector<std::string>> MeasurementFiles(const QTemporaryDir& home) {
+        std::vector<std::vector<std::string>> files;
+        QDirIterator it(home.path() + "/brindlewick/Quelva-PSU", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            std::vector<std::string> lines;
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (!line.isEmpty()) lines.push_back(line.toStdString());
+            files.push_back(lines);
+        }
+        return files;
     }
 
-    QTemporaryDir home;
     std::unique_ptr<psusim::Simulator> sim;
 };
 
-TEST_F(ProgramEnd, StopSignalReturnsTheSupplyToLocalAndExitsWithZero) {
+TEST_F(ProgramEnd, StopSignalReturnsTheSupplyToLocalWritesTheRecordsAndExitsWithZero) {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         sim->ClearReceivedLines();
-        auto program = Launch();
-        ASSERT_TRUE(Polling(3)) << program->readAll().toStdString();
-        ::kill(static_cast<pid_t>(program->processId()), sig);
-        EXPECT_TRUE(EndsWithZero(*program)) << program->exitCode() << program->readAll().toStdString();
+        const auto home = RecordingHome();
+        auto program = Launch(*home);
+        // The first regular save is a minute away: what is on disk after the
+        // signal was written by the end.
+        ASSERT_TRUE(Polling(4)) << program->Report();
+        program->Signal(sig);
+        EXPECT_TRUE(program->EndsWithZero()) << program->Report();
         EXPECT_EQ(Received("SYST:LOC"), 1);
+
+        const auto files = MeasurementFiles(*home);
+        ASSERT_EQ(files.size(), 1u);
+        const std::vector<std::string>& lines = files[0];
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[2], "# date time\tVoltage V\tCurrent A\tFlag DEC");
+        // A slow machine shows fewer readings than were polled, never more.
+        const std::size_t records = lines.size() - 3;
+        EXPECT_GE(records, 1u);
+        EXPECT_LE(records, static_cast<std::size_t>(sim->PollCount()));
+        const psusim::OutputReading expected = sim->Measure();
+        const std::string values = FormatFixed(expected.voltage, 3) + "\t" + FormatFixed(expected.current, 3) + "\t";
+        for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_NE(lines[i].find(values), std::string::npos) << lines[i];
     }
 }
 
 TEST_F(ProgramEnd, SecondProgramOnThePortLeavesItToTheFirst) {
-    auto first = Launch();
-    ASSERT_TRUE(Polling(3)) << first->readAll().toStdString();
-    auto second = Launch();
+    const auto home = RecordingHome();
+    auto first = Launch(*home);
+    ASSERT_TRUE(Polling(3)) << first->Report();
+    auto second = Launch(*home);
     ProcessFor(ScaledTimeout(1500));  // time to try the port
     EXPECT_EQ(Received("*IDN?"), 1);
     EXPECT_TRUE(Polling(3));
-    ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
-    EXPECT_TRUE(EndsWithZero(*second)) << second->readAll().toStdString();
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    EXPECT_TRUE(EndsWithZero(*first)) << first->readAll().toStdString();
+    second->Signal(SIGTERM);
+    EXPECT_TRUE(second->EndsWithZero()) << second->Report();
+    first->Signal(SIGTERM);
+    EXPECT_TRUE(first->EndsWithZero()) << first->Report();
     EXPECT_EQ(Received("SYST:LOC"), 1);
 }
 
