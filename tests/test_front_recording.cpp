@@ -89,6 +89,7 @@ protected:
                 return still;
             },
             20000));
+        shown = front->Recorder().Buffer().Count();
     }
 
     std::string File() const { return DataDir + "Measured/" + measurementfile::FileName(ProgramStartTime); }
@@ -102,13 +103,17 @@ protected:
         return lines;
     }
 
-    // One data line per poll, each with the simulator's values.
-    void ExpectOneLinePerPoll() {
+    // One data line per shown reading, each with the simulator's values. A
+    // slow window shows fewer readings than were polled (it skips while
+    // busy), but never one poll twice.
+    void ExpectOneLinePerShownReading() {
         const std::vector<std::string> lines = Lines();
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[1], "# PSU IDN: \t" + IdnReply.get());
         EXPECT_EQ(lines[2], "# date time\tVoltage V\tCurrent A\tFlag DEC\tDMM Value\tDMM Unit");
-        EXPECT_EQ(static_cast<int>(lines.size()) - 3, sim->PollCount());
+        EXPECT_GE(shown, 1);
+        EXPECT_LE(shown, sim->PollCount());
+        EXPECT_EQ(static_cast<int>(lines.size()) - 3, shown);
         const psusim::OutputReading expected = sim->Measure();
         const std::string today = measurementfile::DateText(NowDateTime()).substr(0, 7);
         for (std::size_t i = 3; i < lines.size(); ++i) {
@@ -123,10 +128,11 @@ protected:
     QTemporaryDir temp;
     std::string savedDataDir;
     std::int32_t savedPollInterval = 80;
+    int shown = 0;  // readings in the buffer when polling stopped
     std::vector<std::string> prompts;
 };
 
-TEST_F(FrontRecording, DisconnectionWritesOneLinePerPoll) {
+TEST_F(FrontRecording, DisconnectionWritesOneLinePerShownReading) {
     ConnectAndPoll(6);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(File()))) << "nothing is due within the first minute";
 
@@ -134,7 +140,7 @@ TEST_F(FrontRecording, DisconnectionWritesOneLinePerPoll) {
     ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 2; }));
     EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Writing data to measurement file 1");
     ASSERT_TRUE(front->Recorder().WaitForWriter(ScaledTimeout(10000)));
-    ExpectOneLinePerPoll();
+    ExpectOneLinePerShownReading();
     EXPECT_TRUE(prompts.empty());
 }
 
@@ -142,7 +148,7 @@ TEST_F(FrontRecording, ClosingTheWindowWritesTheLastRecords) {
     ConnectAndPoll(3);
     front->close();  // asks, disconnects, saves and joins the writer
     EXPECT_FALSE(front->Recorder().WriterBusy());
-    ExpectOneLinePerPoll();
+    ExpectOneLinePerShownReading();
     EXPECT_EQ(prompts, std::vector<std::string>{"Do you want to close?"});
 }
 
