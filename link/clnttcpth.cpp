@@ -11,8 +11,10 @@
 
 #include <QApplication>
 
+#include <array>
 #include <chrono>
 #include <exception>
+#include <span>
 
 #include <pthread.h>
 
@@ -140,7 +142,8 @@ private:
 void LinkSession::Show(const std::string& text) {
     if (text == ";") return;
     LogBuffer().Push(text);
-    PostComm(cwFlushLog);
+    // A flush still waiting takes this line along.
+    winmsg::PostCoalesced({{CommHandle.load(), CommMessage, cwFlushLog, 0}});
 }
 
 void LinkSession::LinkFailed() {
@@ -399,25 +402,33 @@ bool LinkSession::Poll() {
     if (!outcome.DetailLine.empty()) pending_ = outcome.DetailLine;
     for (const std::string& line : outcome.LogLines) Show(line);
 
+    // The poll's messages to the front panel, handed over in one go at the end.
+    const winmsg::Handle front = FrontHandle.load();
+    const auto ms = static_cast<winmsg::Param>(elapsed);
+    std::array<winmsg::Posted, 4> posts;
+    std::size_t count = 0;
     if (outcome.ReadingError) {
-        if (outcome.VoltageNotNumber) PostFront(fmDecimalSeparator);
+        if (outcome.VoltageNotNumber) posts[count++] = {front, FrontMessage, fmDecimalSeparator, 0};
         // The reply that caused it may have been a late one, with this
         // poll's own answer right behind it: take that along, briefly.
         dialogue_->SkipReply(kSkipReplyMs);
     } else if (!ChartHold.load() && now - lastChartSample_ >= GraphAddEvery.load()) {
         ChartHistory().Append(MakeChartSample(w, DmmFilter.load(), NowDateTime()));
-        if (!ChartPainting.load()) PostFront(fmChartPoint);
+        if (!ChartPainting.load()) posts[count++] = {front, FrontMessage, fmChartPoint, 0};
         lastChartSample_ = now;
     }
 
     PublishReadingSnapshot(
         MakePublishedReadings(w, ThreadRuntime.load(), DmmZeroOffset.load(), ProgramRunning.load()));
-    if (!DisplayBusy.load()) PostFront(fmReading, static_cast<winmsg::Param>(elapsed));
+    if (!DisplayBusy.load()) posts[count++] = {front, FrontMessage, fmReading, ms};
     previousPoll_ = now;
     if (nextMeasurement_ < now) {
-        PostFront(fmMeasurement, static_cast<winmsg::Param>(elapsed));
+        posts[count++] = {front, FrontMessage, fmMeasurement, ms};
         nextMeasurement_ = now + MeasurementInterval.load();
     }
+    // One wake-up of the GUI thread; a message of an earlier poll that still
+    // waits shows this poll's reading when it comes, so it is not queued again.
+    if (count > 0) winmsg::PostCoalesced(std::span<const winmsg::Posted>(posts.data(), count));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "link/serialdialogue.h"
 
+#include "app/psucommon.h"
 #include "app/psuutils.h"
 #include "app/sharedtext.h"
 #include "link/pollreply.h"
@@ -54,7 +55,7 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
     }
     int joined = 0;
     if (more == MoreLines::Waiting && !failed_) {
-        hooks_.Sleep(kMoreLinesPauseMs);
+        AwaitMoreLines();
         JoinWaitingLines(line, joined, timeoutMs);
     } else if (more == MoreLines::SecondLine && lastError_ == 0) {
         // Asked for two answers: wait for the second as long as for the first.
@@ -73,6 +74,26 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
     line = ReplaceAll(line, "\r", ",");
     for (int i = 0; i < 3; ++i) line = ReplaceAll(line, ",,", ",");
     return line;
+}
+
+void SerialDialogue::AwaitMoreLines() {
+    // Nothing tells whether more lines follow: wait for them up to the pause,
+    // but go on as soon as they are there.
+    try {
+        const std::int64_t deadline = TickMs() + kMoreLinesPauseMs;
+        for (;;) {
+            const int waiting = port_->WaitingDataEx();
+            const auto left = static_cast<int>(deadline - TickMs());
+            if (waiting > 1 || left <= 0) return;
+            if (waiting == 0) {
+                if (!port_->CanRead(left)) return;
+            } else {
+                if (!hooks_.Sleep) return;
+                hooks_.Sleep(1);  // a line has begun: let more of it come
+            }
+        }
+    } catch (...) {
+    }
 }
 
 void SerialDialogue::JoinWaitingLines(std::string& line, int& joined, int timeoutMs) {

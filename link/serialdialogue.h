@@ -18,7 +18,7 @@ public:
     static constexpr std::size_t kMaxLineBytes = 4096;
     // Extra lines joined to one multimeter reply at most.
     static constexpr int kMaxJoinedLines = 8;
-    // Pause before lines that may follow a reply are looked for.
+    // Longest wait for lines that may follow a reply.
     static constexpr int kMoreLinesPauseMs = 20;
     // Receive errors in a row that are still tolerated.
     static constexpr int kMaxErrorRun = 7;
@@ -39,7 +39,7 @@ public:
     // What follows the first line of a reply.
     enum class MoreLines {
         None,
-        Waiting,     // lines that are there after a short pause are joined
+        Waiting,     // lines that come within a short pause are joined
         SecondLine,  // a second line is awaited up to the time-out, then waiting ones are joined at once
     };
 
@@ -68,6 +68,8 @@ public:
 
 private:
     void Fail();
+    // Returns when more than a stray byte has come, or after the pause.
+    void AwaitMoreLines();
     // Joins the lines that are already waiting.
     void JoinWaitingLines(std::string& line, int& joined, int timeoutMs);
 

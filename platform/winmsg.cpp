@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -20,15 +21,15 @@ struct Message {
     Param lParam;
 };
 
-void DeliverOne();
+void DeliverWaiting();
 
-// Lives on the GUI thread and delivers one queued message per call. The call
-// is queued by name, so Qt builds it entirely in its own code and nothing the
-// posting thread wrote is read outside our lock.
+// Lives on the GUI thread and delivers the queued messages. The call is
+// queued through the meta-object system, so Qt builds it entirely in its own
+// code and nothing the posting thread wrote is read outside our lock.
 class Dispatcher : public QObject {
     Q_OBJECT
 public slots:
-    void deliverOne() { DeliverOne(); }
+    void deliverWaiting() { DeliverWaiting(); }
 };
 
 struct Registry {
@@ -40,6 +41,8 @@ struct Registry {
     // events built on the posting thread: the hand-over stays visible to the
     // thread sanitizer, and every reader of Qt's events sees only Qt's own.
     std::deque<Message> posted;
+    // A delivery call is on its way: later posts ride along with it.
+    bool wakePending = false;
 };
 
 Registry& registry() {
@@ -54,20 +57,44 @@ MessageTarget* Lookup(Handle handle) {
     return it == r.targets.end() ? nullptr : it->second;
 }
 
-void DeliverOne() {
+// Delivers the messages that wait now, one at a time in their order; those
+// posted meanwhile get a call of their own, so a handler that posts again
+// cannot keep the event loop here. A handler may run a local event loop that
+// delivers some of them first: the order stays.
+void DeliverWaiting() {
     Registry& r = registry();
-    Message m{};
-    MessageTarget* target = nullptr;
+    std::size_t count = 0;
     {
         std::lock_guard<std::mutex> g(r.lock);
-        if (r.posted.empty()) return;
-        m = r.posted.front();
-        r.posted.pop_front();
-        auto it = r.targets.find(m.handle);
-        if (it != r.targets.end()) target = it->second;
+        r.wakePending = false;
+        count = r.posted.size();
     }
-    // A window that has gone in the meantime simply misses the message.
-    if (target != nullptr) target->HandleMessage(m.msg, m.wParam, m.lParam);
+    for (; count > 0; --count) {
+        Message m{};
+        MessageTarget* target = nullptr;
+        {
+            std::lock_guard<std::mutex> g(r.lock);
+            if (r.posted.empty()) return;
+            m = r.posted.front();
+            r.posted.pop_front();
+            auto it = r.targets.find(m.handle);
+            if (it != r.targets.end()) target = it->second;
+        }
+        // A window that has gone in the meantime simply misses the message.
+        if (target != nullptr) target->HandleMessage(m.msg, m.wParam, m.lParam);
+    }
+}
+
+// Under the registry's lock: whether a message may be queued now.
+bool CanPostLocked(Registry& r, Handle handle) {
+    return handle != 0 && r.dispatcher && !QCoreApplication::closingDown() && r.targets.count(handle) != 0;
+}
+
+// Under the registry's lock, after queuing: one delivery call for all that waits.
+void WakeLocked(Registry& r) {
+    if (r.wakePending) return;
+    // The call carries no data of ours.
+    r.wakePending = QMetaObject::invokeMethod(r.dispatcher.data(), "deliverWaiting", Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -86,6 +113,7 @@ Handle RegisterWindow(MessageTarget* target) {
         // Owned by the application object, so it goes when the application ends.
         d->setParent(QCoreApplication::instance());
         r.dispatcher = d;
+        r.wakePending = false;
     }
     Handle h = r.next++;
     r.targets[h] = target;
@@ -102,12 +130,33 @@ bool PostMessage(Handle handle, unsigned msg, Param wParam, Param lParam) {
     if (handle == 0) return false;
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
-    if (!r.dispatcher || QCoreApplication::closingDown() || r.targets.count(handle) == 0) return false;
+    if (!CanPostLocked(r, handle)) return false;
     r.posted.push_back(Message{handle, msg, wParam, lParam});
-    // One delivery call per message keeps them in posting order; the call
-    // carries no data of ours.
-    QMetaObject::invokeMethod(r.dispatcher.data(), "deliverOne", Qt::QueuedConnection);
+    WakeLocked(r);
     return true;
+}
+
+int PostCoalesced(std::span<const Posted> messages) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    int queued = 0;
+    bool added = false;
+    for (const Posted& p : messages) {
+        if (!CanPostLocked(r, p.handle)) continue;
+        ++queued;
+        // A waiting one is delivered by the call already on its way.
+        const auto waiting = std::find_if(r.posted.begin(), r.posted.end(), [&p](const Message& m) {
+            return m.handle == p.handle && m.msg == p.msg && m.wParam == p.wParam;
+        });
+        if (waiting != r.posted.end()) {
+            waiting->lParam = p.lParam;
+            continue;
+        }
+        r.posted.push_back(Message{p.handle, p.msg, p.wParam, p.lParam});
+        added = true;
+    }
+    if (added) WakeLocked(r);
+    return queued;
 }
 
 Param SendMessage(Handle handle, unsigned msg, Param wParam, Param lParam) {

@@ -61,6 +61,44 @@ TEST(WindowMessages, SendRunsHandlerAtOnceOnGuiThreadOnly) {
     winmsg::UnregisterWindow(h);
 }
 
+// Posted by the worker before the GUI thread looks: a message that still
+// waits takes the newer parameter instead of queuing again; order is kept.
+TEST(WindowMessages, CoalescedPostsMergeIntoTheWaitingMessage) {
+    Recorder rec;
+    winmsg::Handle h = winmsg::RegisterWindow(&rec);
+    std::thread worker([h] {
+        EXPECT_EQ(winmsg::PostCoalesced({{h, 1029, 600, 0}, {h, 1029, 102, 1}}), 2);
+        EXPECT_TRUE(winmsg::PostMessage(h, 1029, 5, 5));
+        EXPECT_EQ(winmsg::PostCoalesced({{h, 1029, 102, 2}, {h, 1029, 0, 3}, {0, 1029, 1, 1}}), 2);
+        EXPECT_EQ(winmsg::PostCoalesced({{h, 1029, 600, 0}, {h, 1029, 102, 4}, {h, 1029, 0, 5}}), 3);
+    });
+    worker.join();
+    ASSERT_TRUE(WaitUntil([&] { return rec.received.size() >= 4; }));
+    ProcessFor(20);
+    EXPECT_EQ(rec.received, (std::vector<winmsg::Param>{600000, 102004, 5005, 5}));
+    winmsg::UnregisterWindow(h);
+}
+
+// A message posted again once the waiting one was taken is delivered again,
+// also when its own handler posts it: the next round, not a loop.
+TEST(WindowMessages, CoalescedPostAfterDeliveryIsDeliveredAgain) {
+    struct Reposter : winmsg::MessageTarget {
+        winmsg::Handle self = 0;
+        int calls = 0;
+        void HandleMessage(unsigned, winmsg::Param w, winmsg::Param) override {
+            if (++calls < 3) winmsg::PostCoalesced({{self, 1029, w, calls}});
+        }
+    } rec;
+    rec.self = winmsg::RegisterWindow(&rec);
+    winmsg::PostCoalesced({{rec.self, 1029, 102, 0}});
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(rec.calls, 1);
+    ASSERT_TRUE(WaitUntil([&] { return rec.calls == 3; }));
+    ProcessFor(20);
+    EXPECT_EQ(rec.calls, 3);
+    winmsg::UnregisterWindow(rec.self);
+}
+
 TEST(GuiCall, RunsOnGuiThreadAndWaits) {
     bool ran = false;
     bool onGui = false;

@@ -194,6 +194,33 @@ TEST_F(LinkSim, ReadingMessagesChartSamplesAndTheirSwitches) {
     ChartHold = false;
 }
 
+// While the GUI thread is busy the polls go on; when it looks again it finds
+// one message of each kind, not one per poll, and they show the newest reading.
+TEST_F(LinkSim, BusyWindowFindsOneMessageOfEachKindForManyPolls) {
+    StartSim(Options("SPE3102"));
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(Running());
+    ProcessFor(30);
+    windows.front.messages.clear();
+    CollectReadings();
+    const int polls = sim->PollCount();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledTimeout(5000));
+    while (sim->PollCount() < polls + 4 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_GE(sim->PollCount(), polls + 4);
+    thread->Terminate();
+    while (!thread->Finished() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(thread->Finished());
+    const std::uint64_t newest = ReadingSnapshot().Sequence;
+
+    ProcessFor(50);
+    EXPECT_EQ(windows.front.Count(fmReading), 1);
+    EXPECT_EQ(windows.front.Count(fmChartPoint), 1);
+    EXPECT_EQ(windows.front.Count(fmMeasurement), 1);
+    EXPECT_EQ(windows.front.Count(fmThreadEnded), 1);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].Sequence, newest);
+}
+
 TEST_F(LinkSim, RunTimeCountsSecondsWhileTheProgramRuns) {
     StartSim(Options("SPE3102"));
     ThreadRuntime = 0;
@@ -270,6 +297,27 @@ TEST_F(LinkSim, TooLittleDataUnsupportedModel) {
     EXPECT_EQ(LimitVoltage.load(), -1);
     EXPECT_EQ(ReceivedCount("SYST:LOC"), 0);
     EXPECT_EQ(windows.front.Count(fmIdentified), 0);
+}
+
+// An operator's query on a multimeter model: a line that follows within the
+// pause is joined to the reply; one that comes later is not waited for.
+TEST_F(LinkSim, OperatorQueryOnMultimeterModelJoinsTheLineThatFollowsPromptly) {
+    StartSim(Options("SPM3103"));
+    ManualMeasure = true;
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmIdentified) == 1; }));
+    const std::string first = "0\t0.000,";  // output off
+    for (const auto& [gapMs, joined] : {std::pair{5, true}, std::pair{300, false}}) {
+        windows.log.clear();
+        sim->SetLineTiming(0ms, std::chrono::milliseconds(gapMs));
+        Mailbox().Put(tcSendQuery, "MEAS:ALL:INFO?;CONF:ALL?");
+        ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith(first) == 1; })) << windows.LogText();
+        const std::string reply = *std::find_if(windows.log.begin(), windows.log.end(), [&](const std::string& l) {
+            return l.compare(0, first.size(), first) == 0;
+        });
+        EXPECT_EQ(std::count(reply.begin(), reply.end(), ',') > 6, joined) << gapMs << " ms: " << reply;
+        ProcessFor(gapMs + 50);
+    }
 }
 
 TEST_F(LinkSim, QueuedCommandsAreNotLost) {
