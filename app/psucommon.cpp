@@ -1,10 +1,9 @@
 #include "app/psucommon.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 void SetRecordUnit(TMeasurementRecord& record, const std::string& unit) {
     std::string cut = CutUtf8(unit, 4);
@@ -35,6 +34,11 @@ void PublishReadingSnapshot(const PublishedReadings& r) {
 PublishedReadings ReadingSnapshot() {
     std::lock_guard<std::mutex> g(ThreadLock());
     return Published();
+}
+
+void CopyReadingSnapshot(PublishedReadings& into) {
+    std::lock_guard<std::mutex> g(ThreadLock());
+    into = Published();
 }
 
 void SetPublishedDmmFunction(std::int32_t f) {
@@ -152,11 +156,27 @@ ChartHistoryBuffer& ChartHistory() {
 }
 
 double NowDateTime() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), now.timeSpec());
+    // The C library's local time: Qt's looks the zone file up again at every
+    // call, and this runs at every poll. A change of the system's time zone
+    // is still seen, within a minute.
+    static std::atomic<std::int64_t> nextZoneCheck{0};
+    const std::int64_t tick = TickMs();
+    if (tick >= nextZoneCheck.load(std::memory_order_relaxed)) {
+        nextZoneCheck.store(tick + 60000, std::memory_order_relaxed);
+        tzset();
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t seconds = now.tv_sec;
+    tm local{};
+    localtime_r(&seconds, &local);
     // Local wall-clock days: whole days from the date, the fraction from the time of day.
-    const double days = static_cast<double>(epoch.date().daysTo(now.date()));
-    return days + now.time().msecsSinceStartOfDay() / 86400000.0;
+    using namespace std::chrono;
+    const sys_days date{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+                        day{static_cast<unsigned>(local.tm_mday)}};
+    const sys_days epoch{year{1899} / December / day{30}};
+    const long msOfDay = ((local.tm_hour * 60L + local.tm_min) * 60L + local.tm_sec) * 1000L + now.tv_nsec / 1000000;
+    return static_cast<double>((date - epoch).count()) + static_cast<double>(msOfDay) / 86400000.0;
 }
 
 std::int64_t TickMs() {

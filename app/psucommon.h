@@ -139,6 +139,8 @@ struct PublishedReadings {
 void PublishReadingSnapshot(const PublishedReadings& r);
 // GUI side: a consistent copy of the last published readings.
 PublishedReadings ReadingSnapshot();
+// The same into a copy kept by the caller, whose texts keep their storage.
+void CopyReadingSnapshot(PublishedReadings& into);
 // GUI side: the GUI also writes the function index and the run time.
 void SetPublishedDmmFunction(std::int32_t f);
 // A restart's run time 0 holds until the thread publishes its own.

@@ -16,6 +16,7 @@
 //   psufrontpf_program.cpp   the program table, its engine and ".time" files
 //   psufrontpf_multimeter.cpp the multimeter page
 
+#include "front/displaytexts.h"
 #include "front/programengine.h"
 #include "front/setpointlogic.h"
 #include "front/statistics.h"
@@ -85,6 +86,7 @@ private:
     // Sequence of the published reading last counted in the statistics, so
     // that a poll shown by both fmReading and fmMeasurement counts once.
     std::uint64_t LastCountedSequence = ~std::uint64_t{0};
+    displaylogic::DisplayMemory display_;  // ShowMeasurement's buffers and texts
 
     QTimer* HlavnyCasovac = nullptr;  // main timer, 100 ms, enabled by fmEnableTimer
 

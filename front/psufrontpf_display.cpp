@@ -8,6 +8,7 @@
 #include "app/psuformat.h"
 #include "chart/ngraff.h"
 #include "front/displaylogic.h"
+#include "front/displaytexts.h"
 #include "front/setpointlogic.h"
 #include "front/widgetcolour.h"
 #include "link/psucomf.h"
@@ -39,7 +40,9 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 void SetBar(QWidget* bar, const displaylogic::BarGeometry& g) {
     if (!g.left && !g.width) return;
-    bar->setGeometry(g.left.value_or(bar->x()), bar->y(), g.width.value_or(bar->width()), bar->height());
+    const int left = g.left.value_or(bar->x());
+    const int width = g.width.value_or(bar->width());
+    if (left != bar->x() || width != bar->width()) bar->setGeometry(left, bar->y(), width, bar->height());
 }
 
 void SetText(QLabel* label, const QString& text) {
@@ -52,17 +55,27 @@ void SetPlainText(QLabel* label, const QString& text) {
     SetText(label, text);
 }
 
+void SetHint(QWidget* w, const QString& hint) {
+    if (w->toolTip() != hint) w->setToolTip(hint);
+    if (w->statusTip() != hint) w->setStatusTip(hint);
+}
+
 }  // namespace
 
+// Runs after every poll (fmReading) and again for some (fmMeasurement), both
+// with the newest reading. Controls are only touched where they would change,
+// and texts are only formatted when what they show changed.
 void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
     if (DisplayBusy) return;
     // One consistent copy of the poll: the fields below all belong together.
-    const PublishedReadings reading = ReadingSnapshot();
+    PublishedReadings& reading = display_.reading;
+    CopyReadingSnapshot(reading);
     const double invalid = static_cast<double>(InvalidValue);
     if (!(reading.MeasuredVoltage > invalid) || !(reading.MeasuredCurrent > invalid)) return;
 
     DisplayBusyScope busy;
     try {
+        using displaylogic::SameDouble;
         const std::uint32_t status = reading.StatusWord;
         if (std::strcmp(std::localeconv()->decimal_point, ".") != 0)
             winmsg::PostMessage(FrontHandle, FrontMessage, fmDecimalSeparator, 0);
@@ -86,21 +99,32 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
 
         const bool hasDmm = HasDmm;
         const bool dmmValid = reading.DmmReading > invalid;
+        displaylogic::DisplayTexts& texts = display_.texts;
         if (ShowReadouts) {
-            SetText(ui->statv, Text(FormatReadout(r.voltage)) + QStringLiteral("V"));
-            SetText(ui->stata, Text(FormatReadout(r.current)) + QStringLiteral("A"));
-            SetText(ui->statr, Text(FormatReadout(statistics_.ResistanceShown())) + QStringLiteral("\u03A9"));
-            SetText(ui->statp, Text(FormatReadout(r.power)) + QStringLiteral("W"));
-            const QString hint = displaylogic::ResistanceHint(statistics_.ResistanceShown(), r.resistance);
-            ui->statr->setToolTip(hint);
-            ui->statr->setStatusTip(hint);
+            const auto readout = [](double value, QChar unit) { return Text(FormatReadout(value)) + unit; };
+            const double shownR = statistics_.ResistanceShown();
+            SetText(ui->statv, texts.voltage.For([&] { return readout(r.voltage, u'V'); }, SameDouble{r.voltage}));
+            SetText(ui->stata, texts.current.For([&] { return readout(r.current, u'A'); }, SameDouble{r.current}));
+            SetText(ui->statr, texts.resistance.For([&] { return readout(shownR, u'\u03A9'); }, SameDouble{shownR}));
+            SetText(ui->statp, texts.power.For([&] { return readout(r.power, u'W'); }, SameDouble{r.power}));
+            SetHint(ui->statr, texts.resistanceHint.For([&] { return displaylogic::ResistanceHint(shownR, r.resistance); },
+                                                        SameDouble{shownR}, SameDouble{r.resistance}));
 
             if (hasDmm) {
-                SetPlainText(ui->dmmstat, displaylogic::DmmConfText(Text(reading.DmmConf), reading.DmmRange));
+                SetPlainText(ui->dmmstat,
+                             texts.dmmConf.For(
+                                 [&] { return displaylogic::DmmConfText(Text(reading.DmmConf), reading.DmmRange); },
+                                 reading.DmmConf, SameDouble{reading.DmmRange}));
                 if (dmmValid) {
-                    SetPlainText(ui->statDMM,
-                                 Text(FormatDmmValue(reading.DmmReading, DmmMathActive, reading.DmmFunction)) +
-                                     Text(reading.DmmUnit));
+                    const bool math = DmmMathActive;
+                    SetPlainText(ui->statDMM, texts.dmmValue.For(
+                                                  [&] {
+                                                      return Text(FormatDmmValue(reading.DmmReading, math,
+                                                                                 reading.DmmFunction)) +
+                                                             Text(reading.DmmUnit);
+                                                  },
+                                                  SameDouble{reading.DmmReading}, math, reading.DmmFunction,
+                                                  reading.DmmUnit));
                     SetText(ui->infoDMM, reading.DmmAutoRange ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
                 } else {
                     SetPlainText(ui->statDMM, displaylogic::kDmmOverload);
@@ -137,7 +161,10 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         SetFontColour(ui->statp, view.powerRed ? kRed : ColorBars);
 
         SetText(ui->statuslabel, view.label);
-        SetText(ui->psustatusl, displaylogic::StatusLineText(status, CommMs, NgrafF ? NgrafF->PaintMs() : 0.0));
+        const double paintMs = NgrafF ? NgrafF->PaintMs() : 0.0;
+        SetText(ui->psustatusl,
+                texts.statusLine.For([&] { return displaylogic::StatusLineText(status, CommMs, paintMs); }, status,
+                                     CommMs, SameDouble{paintMs}));
         LastCommMs = CommMs;
 
         if (static_cast<std::int32_t>(status) != LastShownStatus) {
@@ -149,8 +176,13 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
             RecordMeasurement(status, reading.DmmUnit, r.voltage, r.current, reading.DmmReading, reading.Sequence);
 
         if (ui->vatittlemn->isChecked()) {
-            ApplicationTitle = displaylogic::TaskbarTitle(r.power, r.voltage, r.current).toStdString();
-            ShowApplicationTitle();
+            const std::string& title = texts.title.For(
+                [&] { return displaylogic::TaskbarTitle(r.power, r.voltage, r.current).toStdString(); },
+                SameDouble{r.power}, SameDouble{r.voltage}, SameDouble{r.current});
+            if (ApplicationTitle != title) {
+                ApplicationTitle = title;
+                ShowApplicationTitle();
+            }
         }
 
         if (statistics_.TakeClearRequest()) winmsg::PostMessage(FrontHandle, FrontMessage, fmClearStatistics, 0);

@@ -32,6 +32,12 @@ void TPsuFrontpF::ShowSaveResult(int result) {
 
 void TPsuFrontpF::RecordMeasurement(std::uint32_t Status, const std::string& DmmUnit, double Voltage, double Current,
                                     double Dmm, std::uint64_t Sequence) {
+    const std::int64_t tick = TickMs();
+    const bool connected = ConnectionState == 1;
+    const std::int32_t every = SaveMeasEvery;
+    // Most calls bring a reading already taken (the same poll shown twice)
+    // or one between two records: no record to build then.
+    if (!Recorder().Buffer().Accepts(connected, every, Sequence, tick)) return;
     TMeasurementRecord record;
     record.Voltage = Voltage;
     record.Current = Current;
@@ -39,7 +45,7 @@ void TPsuFrontpF::RecordMeasurement(std::uint32_t Status, const std::string& Dmm
     record.Status = Status;
     SetRecordUnit(record, DmmUnit);
     record.Time = NowDateTime();
-    const std::optional<int> saved = Recorder().Record(record, ConnectionState == 1, SaveMeasEvery, Sequence, TickMs());
+    const std::optional<int> saved = Recorder().Record(record, connected, every, Sequence, tick);
     if (saved) ShowSaveResult(*saved);
 }
 

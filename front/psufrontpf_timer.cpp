@@ -1,4 +1,5 @@
-// The main timer: run time, program status and two menu captions.
+// The main timer: run time, program status and two menu captions. A tick
+// sets only what changed, so a quiet tick repaints nothing.
 
 #include "front/psufrontpf.h"
 
@@ -9,30 +10,45 @@
 
 #include "ui_TPsuFrontpF.h"
 
+namespace {
+
+void SetText(QAction* item, const QString& text) {
+    if (item->text() != text) item->setText(text);
+}
+
+void SetText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+}  // namespace
+
 void TPsuFrontpF::HlavnyCasovacTimer() {
     if (!FirstShowDone) return;
-    ui->runtimem->setText(QString::fromStdString(FormatDurationFixed(ReadingSnapshot().ProgramRuntime)));
 
+    bool done = false;
+    const auto status = [this](const QString& caption, std::uint32_t colour) {
+        SetText(ui->runpan, caption);
+        SetWidgetColour(ui->runpan, colour);
+    };
     if (ConnectionState == 2) {
-        if (ProgramRunning) {
-            ui->runpan->setText(QStringLiteral("FAILED"));
-            SetWidgetColour(ui->runpan, 0x0000FF);
-        }
+        if (ProgramRunning) status(QStringLiteral("FAILED"), 0x0000FF);
     } else if (ProgramRunning) {
-        ui->runpan->setText(QStringLiteral("Running..."));
-        SetWidgetColour(ui->runpan, 0x00FFFF);
+        status(QStringLiteral("Running..."), 0x00FFFF);
     } else if (ProgramDone()) {
-        ui->runpan->setText(QStringLiteral("Done."));
-        SetWidgetColour(ui->runpan, 0xFFFF80);
-        ui->runtimem->setText(QStringLiteral("?s"));
+        status(QStringLiteral("Done."), 0xFFFF80);
+        done = true;
         LastShownStatus = kForceRedraw;
     } else {
-        ui->runpan->setText(QStringLiteral("Stopped!"));
-        SetWidgetColour(ui->runpan, kDefaultColour);
+        status(QStringLiteral("Stopped!"), kDefaultColour);
     }
+    // A finished program's run time shows as "?s".
+    const std::int32_t runTime = ReadingSnapshot().ProgramRuntime;
+    SetText(ui->runtimem, done ? QStringLiteral("?s")
+                               : display_.texts.runTime.For(
+                                     [runTime] { return QString::fromStdString(FormatDurationFixed(runTime)); }, runTime));
 
-    ui->statstopmenu->setText(ProgramRunning ? QStringLiteral("S&TOP") : QStringLiteral("S&TART"));
-    ui->singlemeasuremn->setEnabled(ManualMeasure);
+    SetText(ui->statstopmenu, ProgramRunning ? QStringLiteral("S&TOP") : QStringLiteral("S&TART"));
+    if (ui->singlemeasuremn->isEnabled() != ManualMeasure) ui->singlemeasuremn->setEnabled(ManualMeasure);
 
     if (FirstTimerTick) {
         DrawStartupPicture();

@@ -8,14 +8,23 @@
 
 namespace {
 
+// Whether the palette already holds this plain colour in every group.
+bool Holds(const QPalette& pal, QPalette::ColorRole role, const QColor& colour) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (!pal.isBrushSet(group, role)) return false;
+        const QBrush& brush = pal.brush(group, role);
+        if (brush.style() != Qt::SolidPattern || brush.color() != colour) return false;
+    }
+    return true;
+}
+
 void SetRole(QWidget* w, QPalette::ColorRole role, std::uint32_t bgr) {
     if (!w) return;
+    const QColor colour = bgr == kDefaultColour ? QApplication::palette(w).color(role) : ToQColor(bgr);
     QPalette pal = w->palette();
-    if (bgr == kDefaultColour) {
-        pal.setColor(role, QApplication::palette(w).color(role));
-    } else {
-        pal.setColor(role, ToQColor(bgr));
-    }
+    // The same colour again: a new palette would only cost a repaint.
+    if (Holds(pal, role, colour)) return;
+    pal.setColor(role, colour);
     w->setPalette(pal);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/winmsg.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -93,8 +94,10 @@ bool CanPostLocked(Registry& r, Handle handle) {
 // Under the registry's lock, after queuing: one delivery call for all that waits.
 void WakeLocked(Registry& r) {
     if (r.wakePending) return;
-    // The call carries no data of ours.
-    r.wakePending = QMetaObject::invokeMethod(r.dispatcher.data(), "deliverWaiting", Qt::QueuedConnection);
+    // Looked up once: the call is queued at every poll. It carries no data of ours.
+    static const QMetaMethod deliver =
+        Dispatcher::staticMetaObject.method(Dispatcher::staticMetaObject.indexOfSlot("deliverWaiting()"));
+    r.wakePending = deliver.invoke(r.dispatcher.data(), Qt::QueuedConnection);
 }
 
 }  // namespace

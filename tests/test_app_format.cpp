@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTimer>
 
 #include <clocale>
@@ -214,6 +215,24 @@ TEST(Delay, NestedWaitFromAHandler) {
     EXPECT_GE(TickMs() - start, 5);
     Delay(40);
     EXPECT_EQ(inner, 1);
+}
+
+// The time stamp of readings and records: local days since 1899-12-30, as
+// Qt's calendar counts them.
+TEST(DateTime, NowIsLocalDaysSinceTheEpoch) {
+    const auto qtNow = [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        return static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) +
+               now.time().msecsSinceStartOfDay() / 86400000.0;
+    };
+    const double before = qtNow();
+    const double now = NowDateTime();
+    const double after = qtNow();
+    // A day's fraction turned over in between would leave nothing to compare.
+    if (std::floor(before) != std::floor(after)) GTEST_SKIP() << "midnight";
+    constexpr double kMs = 1.0 / 86400000.0;
+    EXPECT_GE(now, before - kMs);
+    EXPECT_LE(now, after + kMs);
 }
 
 }  // namespace
