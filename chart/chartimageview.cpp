@@ -1,14 +1,17 @@
 #include "chart/chartimageview.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 
 ChartImageView::ChartImageView(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
-    // The picture covers what it reaches; the rest shows the window colour.
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Paints all of itself (the picture, and the window colour beyond it), so
+    // that a new picture does not repaint the window behind it too.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 void ChartImageView::SetPicture(const QImage* picture) {
@@ -16,10 +19,14 @@ void ChartImageView::SetPicture(const QImage* picture) {
     update();
 }
 
-void ChartImageView::paintEvent(QPaintEvent*) {
-    if (picture_ == nullptr || picture_->isNull()) return;
+void ChartImageView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.drawImage(QPoint(0, 0), *picture_);
+    QRegion rest = event->region();
+    if (picture_ != nullptr && !picture_->isNull()) {
+        p.drawImage(QPoint(0, 0), *picture_);
+        rest -= picture_->rect();
+    }
+    for (const QRect& r : rest) p.fillRect(r, palette().brush(QPalette::Window));
 }
 
 void ChartImageView::mousePressEvent(QMouseEvent* event) {

@@ -25,12 +25,23 @@ QString LabelUnit(int channel, const ChartInput& in) {
     }
 }
 
-// Text with its top-left corner at (x, y).
-void TextAt(QPainter& p, int x, int y, const QString& text) {
-    p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
-}
-
 }  // namespace
+
+void ChartPainter::LabelAt(QPainter& p, int slot, int x, int y, const QString& text) {
+    Label& label = labels_[static_cast<std::size_t>(slot)];
+    if (label.text.text() != text || label.font != p.font()) {
+        // Laid out again only when the text or the font changed.
+        label.font = p.font();
+        label.text.setTextFormat(Qt::PlainText);
+        label.text.setText(text);
+        label.text.prepare(QTransform(), p.font());
+        const QFontMetricsF metrics(p.font());
+        label.box = QSizeF(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+    }
+    // The background under the text, as plain text drawn opaquely has it.
+    p.fillRect(QRectF(QPointF(x, y), label.box), p.background());
+    p.drawStaticText(QPoint(x, y), label.text);
+}
 
 ChartPainter::ChartPainter() : records_(kReachableRecords), points_(kReachableRecords) {}
 
@@ -105,18 +116,19 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
         }
     }
 
-    p.setBackgroundMode(Qt::OpaqueMode);
     p.setBackground(style.background);
     for (int k = lastChannel; k >= 0; --k) {
         if (!in.shown[k]) continue;
         const QString unit = LabelUnit(k, in);
         p.setPen(style.colours[k]);
         const int x = k * kLabelColumn + kLabelLeft;
-        TextAt(p, x, 10, QString::fromStdString(FormatSIValue(ranges_.max[k], in.dmmMathActive)) + unit);
-        TextAt(p, x, H - style.rowHeight, QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit);
+        LabelAt(p, 2 * k, x, 10, QString::fromStdString(FormatSIValue(ranges_.max[k], in.dmmMathActive)) + unit);
+        LabelAt(p, 2 * k + 1, x, H - style.rowHeight,
+                QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit);
     }
     p.setPen(style.spanLabel);
-    TextAt(p, kSpanLabelLeft, H - style.rowHeight, QString::fromStdString(SpanLabel(newestTime, spanTime)));
+    LabelAt(p, kSpanLabelSlot, kSpanLabelLeft, H - style.rowHeight,
+            QString::fromStdString(SpanLabel(newestTime, spanTime)));
     return cursorDrawn;
 }
 

@@ -9,10 +9,14 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QSizeF>
+#include <QStaticText>
 
 #include <array>
 #include <string>
 #include <vector>
+
+class QPainter;
 
 namespace chart {
 
@@ -52,6 +56,17 @@ public:
 
 private:
     std::string ReadoutOf(const TChartSample& r, const ChartInput& in) const;
+    // Text with its top-left corner at (x, y) on the background, kept laid
+    // out in its slot from one paint to the next.
+    void LabelAt(QPainter& p, int slot, int x, int y, const QString& text);
+
+    struct Label {
+        QStaticText text;
+        QFont font;
+        QSizeF box;  // what the background covers
+    };
+    static constexpr int kSpanLabelSlot = 2 * kChannelCount;
+    std::array<Label, kSpanLabelSlot + 1> labels_;
 
     std::vector<TChartSample> records_;  // records F to F + L of the last paint
     std::vector<QPoint> points_;         // one trace, reused by every trace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <limits>
@@ -415,6 +416,42 @@ TEST_F(ChartPicture, LabelsOnlyForShownChannels) {
     EXPECT_EQ(CountOther(kBackground, QRect(150, 0, 210, 100)), 0);
     // The span label.
     EXPECT_GT(CountOther(kBackground, QRect(370, 100 - 28, 40, 12)), 5);
+}
+
+// The labels look exactly like plain text drawn opaquely, also after their
+// texts changed and when they stay.
+TEST_F(ChartPicture, LabelsLookLikePlainTextOnTheBackground) {
+    image = QImage(420, 100, QImage::Format_RGB32);
+    in.shown = {true, true, true, true, true};
+    in.hasDmm = true;
+    in.dmmUnit = "VDC";
+    const QString units[kChannelCount] = {QStringLiteral("V"), QStringLiteral("A"), QStringLiteral("W"),
+                                          QStringLiteral("\u03a9"), QStringLiteral("VDC")};
+    for (const int n : {5, 8, 8}) {
+        Fill(history, n);  // the traces stay left of the labels
+        painter.Paint(image, history, in, style);
+
+        QImage expected = image.copy();
+        QPainter p(&expected);
+        p.fillRect(QRect(n, 0, expected.width() - n, expected.height()), kBackground);
+        p.setFont(style.font);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(kBackground);
+        const auto text = [&](int x, int y, const std::string& s) {
+            p.drawText(QPoint(x, y + p.fontMetrics().ascent()), QString::fromStdString(s));
+        };
+        const Ranges& r = painter.CurrentRanges();
+        for (int k = kChannelCount - 1; k >= 0; --k) {
+            p.setPen(style.colours[k]);
+            const std::string unit = units[k].toStdString();
+            text(k * 70 + 10, 10, FormatSIValue(r.max[k], false) + unit);
+            text(k * 70 + 10, 100 - style.rowHeight, FormatSIValue(r.min[k], false) + unit);
+        }
+        p.setPen(style.spanLabel);
+        text(370, 100 - style.rowHeight, SpanLabel(history.At(0).Time, history.At(n - 1).Time));
+        p.end();
+        EXPECT_TRUE(image == expected) << n << " samples";
+    }
 }
 
 TEST_F(ChartPicture, ImagesWiderThan3600ColumnsAreDrawn) {
