@@ -10,6 +10,7 @@
 #include "front/psufrontpf.h"
 #include "link/psucomf.h"
 #include "tests/eventwait.h"
+#include "tests/mouseinput.h"
 #include "tests/simulatedbench.h"
 #include "tests/windowprobe.h"
 #include "tools/psusim/simulator.h"
@@ -84,26 +85,9 @@ protected:
         PollInterval = 80;
     }
 
-    void Click() {
-        const QPointF at(30, 30);
-        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(view, &release);
-    }
-    void Wheel(int notches) {
-        const QPointF at(30, 30);
-        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view, &wheel);
-    }
-    void MoveTo(int x) {
-        const QPointF at(x, 40);
-        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &move);
-    }
+    void Click() { LeftClick(view, QPointF(30, 30)); }
+    void Wheel(int notches) { TurnWheel(view, QPointF(30, 30), notches); }
+    void MoveTo(int x) { MoveMouse(view, QPointF(x, 40)); }
     // Waits for a few more samples and the paints that follow them.
     bool LiveRepaints(int samples = 20) {
         const std::int64_t until = ChartHistory().SampleCount() + samples;

@@ -5,6 +5,7 @@
 #include "chart/chartimageview.h"
 #include "chart/ngraff.h"
 #include "tests/eventwait.h"
+#include "tests/mouseinput.h"
 
 #include <gtest/gtest.h>
 
@@ -67,27 +68,14 @@ protected:
     }
 
     void Click() {
-        const QPointF at(10, 10);
-        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(view, &release);
+        LeftClick(view, QPointF(10, 10));
         ProcessFor(10);
     }
     void MoveTo(int x) {
-        const QPointF at(x, 20);
-        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &move);
+        MoveMouse(view, QPointF(x, 20));
         ProcessFor(10);
     }
-    void Wheel(int notches) {
-        const QPointF at(20, 20);
-        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view, &wheel);
-    }
+    void Wheel(int notches) { TurnWheel(view, QPointF(20, 20), notches); }
     // Changes with every paint.
     qint64 PictureKey() const { return chart->Picture().cacheKey(); }
     bool HasVoltageTrace() const {

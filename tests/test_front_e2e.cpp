@@ -4,6 +4,7 @@
 #include "app/operatorprompt.h"
 #include "app/psudirs.h"
 #include "tests/eventwait.h"
+#include "tests/mouseinput.h"
 #include "tests/simulatedbench.h"
 #include "app/guistate.h"
 #include "app/psucommon.h"
@@ -56,12 +57,7 @@ void Type(QWidget* w, const QString& text) {
     for (QChar c : text) SendKey(w, 0, Qt::NoModifier, QString(c));
 }
 
-void Wheel(QWidget* w, int steps) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &wheel);
-}
+void Wheel(QWidget* w, int steps) { TurnWheel(w, QPointF(w->width() / 2.0, w->height() / 2.0), steps); }
 
 bool IsSetpoint(const std::string& line) { return line.rfind("volt ", 0) == 0; }
 double VoltsOf(const std::string& setpoint) { return std::stod(setpoint.substr(5)); }
@@ -314,12 +310,7 @@ TEST_F(FrontE2E, StatisticsPageCountsClearsAndPauses) {
     Screenshot(QStringLiteral("statistics.png"));
 
     // A click on the points label pauses counting; a second one resumes it.
-    const auto click = [](QWidget* w) {
-        const QPointF at(2, 2);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(w, &release);
-    };
+    const auto click = [](QWidget* w) { LeftClick(w, QPointF(2, 2)); };
     click(UiOf(*front)->spointsl);
     ASSERT_TRUE(front->Statistics().Paused());
     const std::int64_t pausedAt = front->Statistics().Supply().Count();
@@ -545,11 +536,8 @@ TEST_F(MultimeterE2E, FunctionAndRangeFollowTheSupply) {
 
     // The range indicator opens and closes the detail line; the chart filter
     // option reaches the link.
-    const QPointF at(2, 2);
     for (const bool shown : {true, false}) {
-        QMouseEvent release(QEvent::MouseButtonRelease, at, Form().infoDMM->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(Form().infoDMM, &release);
+        LeftClick(Form().infoDMM, QPointF(2, 2));
         EXPECT_EQ(Form().dmmstat->isVisible(), shown);
     }
     Form().DMMfiltMN->trigger();
