@@ -11,10 +11,7 @@
 #include "front/psufrontpf.h"
 #include "link/psucomf.h"
 #include "tests/eventwait.h"
-#include "tests/windowprobe.h"
 #include "tools/psusim/simulator.h"
-
-#include "ui_Tpsucomf.h"
 
 #include <QString>
 
@@ -68,8 +65,8 @@ public:
         serial_ = QString::fromStdString(options.device.serialNumber);
         sim = std::make_unique<psusim::Simulator>(options);
         if (!sim->Start()) return false;
-        WindowProbe::Widgets(*comm)->hoste->setText(QString::fromStdString(sim->SlavePath()));
-        WindowProbe::Widgets(*comm)->porte->setText(QStringLiteral("115200"));
+        comm->SetPortName(QString::fromStdString(sim->SlavePath()));
+        comm->SetSpeed(QStringLiteral("115200"));
         return true;
     }
 

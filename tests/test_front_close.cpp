@@ -3,6 +3,7 @@
 // link thread behind, also when a stop signal comes in while it asks.
 #include "app/quitsignals.h"
 #include "tests/simulatedbench.h"
+#include "tests/windowprobe.h"
 
 #include "ui_TPsuFrontpF.h"
 
