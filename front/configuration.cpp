@@ -124,10 +124,7 @@ std::string ReadoutFontLine(int configuredSize, const QString& font, const Reado
 
 std::vector<TProgramStep> ReadConfiguredProgram(const IniFile& ini) {
     if (auto steps = ReadCurveSection(ini)) return *std::move(steps);
-    TProgramStep unset;
-    unset.Voltage = -0.001;
-    unset.Current = -0.001;
-    unset.Duration = -1;
+    const TProgramStep unset{.Voltage = -0.001, .Current = -0.001, .Duration = -1};
     return std::vector<TProgramStep>(2, unset);
 }
 

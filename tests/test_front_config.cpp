@@ -10,6 +10,7 @@
 #include "platform/inifile.h"
 #include "front/configuration.h"
 #include "tests/eventwait.h"
+#include "tests/programsteps.h"
 #include "tests/simulatedbench.h"
 #include "tests/windowprobe.h"
 #include "tools/psusim/simulator.h"
@@ -323,13 +324,7 @@ TEST_F(ConfigWindow, ProgramComesFromTheCurveSectionAndASaveWritesOnlyTheTablesS
     EXPECT_DOUBLE_EQ(front->ProgramSteps()[9].Voltage, 10.0);
     EXPECT_EQ(UiOf(*front)->vacurvesg->rowCount(), 10);
 
-    std::vector<TProgramStep> three(3);
-    for (int i = 0; i < 3; ++i) {
-        three[static_cast<std::size_t>(i)].Duration = 5 + i;
-        three[static_cast<std::size_t>(i)].Voltage = 2.5 + i;
-        three[static_cast<std::size_t>(i)].Current = 0.25;
-    }
-    front->LoadProgramSteps(three);
+    front->LoadProgramSteps({StepOf(5, 2.5, 0.25), StepOf(6, 3.5, 0.25), StepOf(7, 4.5, 0.25)});
     UiOf(*comm)->saveccfgmn->trigger();
     EXPECT_TRUE(prompts.empty());
     const QByteArray saved = ReadIni();

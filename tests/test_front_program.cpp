@@ -7,6 +7,7 @@
 #include "front/programfile.h"
 #include "front/programfiledialog.h"
 #include "front/psufrontpf.h"
+#include "tests/programsteps.h"
 #include "tests/eventwait.h"
 #include "tests/windowprobe.h"
 
@@ -39,14 +40,6 @@ public:
     }
     std::vector<std::pair<winmsg::Param, winmsg::Param>> got;
 };
-
-TProgramStep StepOf(std::int32_t duration, double volts, double amps) {
-    TProgramStep s;
-    s.Duration = duration;
-    s.Voltage = volts;
-    s.Current = amps;
-    return s;
-}
 
 class ProgramPage : public ::testing::Test {
 protected:

@@ -3,6 +3,8 @@
 #include "front/programfile.h"
 #include "platform/inifile.h"
 
+#include "tests/programsteps.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,14 +18,6 @@
 #include <vector>
 
 namespace {
-
-TProgramStep StepOf(std::int32_t duration, double volts, double amps) {
-    TProgramStep s;
-    s.Duration = duration;
-    s.Voltage = volts;
-    s.Current = amps;
-    return s;
-}
 
 // The file read without the program's INI class: section -> ordered key=value lines.
 std::map<std::string, std::vector<std::pair<std::string, std::string>>> ReadIniPlainly(const QString& path) {
