@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <climits>
 #include <ctime>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 void SetRecordUnit(TMeasurementRecord& record, const std::string& unit) {
     std::string cut = CutUtf8(unit, 4);
@@ -53,7 +58,7 @@ void SetPublishedProgramRuntime(std::int32_t seconds) {
 
 // ---------------------------------------------------------------- mailbox
 void CommandMailbox::Put(int code, const std::string& text, bool isSetpoint) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::unique_lock<std::mutex> g(lock_);
     // A waiting set-point is out of date: drop it, and queue the new one
     // behind whatever the operator queued since.
     if (isSetpoint) std::erase_if(queue_, [](const Entry& e) { return e.setpoint; });
@@ -65,7 +70,9 @@ void CommandMailbox::Put(int code, const std::string& text, bool isSetpoint) {
         queue_.erase(it != queue_.end() ? it : queue_.begin());
     }
     queue_.push_back(Entry{QueuedCommand{code, text}, isSetpoint});
-    queued_.notify_all();
+    changes_.fetch_add(1);
+    g.unlock();
+    Changed();
 }
 
 QueuedCommand CommandMailbox::Take() {
@@ -86,18 +93,44 @@ std::size_t CommandMailbox::Size() const {
     return queue_.size();
 }
 
+// The counter is handed to the kernel as a plain 32-bit word.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
 void CommandMailbox::WaitForCommand(int timeoutMs) {
-    std::unique_lock<std::mutex> g(lock_);
-    const std::uint64_t seen = wakes_;
-    queued_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return !queue_.empty() || wakes_ != seen; });
+    std::uint32_t seen = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!queue_.empty()) return;
+        // Counted under the lock: a command queued after this is seen either
+        // as a change of the counter or by the wake that follows it.
+        sleepers_.fetch_add(1);
+        seen = changes_.load();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::nanoseconds::zero()) break;
+        const auto s = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timespec relative{static_cast<time_t>(s.count()),
+                          static_cast<long>(std::chrono::nanoseconds(left - s).count())};
+        // Returns at once when the counter is no longer what was seen.
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&changes_), FUTEX_WAIT_PRIVATE, seen, &relative,
+                  nullptr, 0);
+        if (changes_.load() != seen) break;
+    }
+    sleepers_.fetch_sub(1);
 }
 
 void CommandMailbox::Wake() {
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        ++wakes_;
-    }
-    queued_.notify_all();
+    changes_.fetch_add(1);
+    Changed();
+}
+
+void CommandMailbox::Changed() {
+    if (sleepers_.load() > 0)
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&changes_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+                  nullptr, 0);
 }
 
 CommandMailbox& Mailbox() {

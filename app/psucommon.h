@@ -175,9 +175,14 @@ private:
         QueuedCommand cmd;
         bool setpoint;
     };
+    // Counts what a waiting thread must not sleep through (a command queued,
+    // a wake); the thread sleeps on it directly. A condition variable's
+    // timed wait costs a wake-up call for its own mutex at every wait.
+    std::atomic<std::uint32_t> changes_{0};
+    std::atomic<int> sleepers_{0};
+    void Changed();  // after changes_ has moved, with the lock released
+
     mutable std::mutex lock_;
-    std::condition_variable queued_;
-    std::uint64_t wakes_ = 0;
     std::deque<Entry> queue_;
 };
 CommandMailbox& Mailbox();

@@ -385,22 +385,24 @@ bool SerialPort::ReadMore(long long deadlineMs) {
             return false;
         }
         if (rc == 0) return true;
-        if (pfd.revents & POLLIN) {
-            char buf[4096];
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n > 0) {
-                Append(buf, static_cast<size_t>(n));
-                return true;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-            // End of file on a terminal is a hang-up; so is a failed read,
-            // reported as an I/O error so no caller can take it for a quiet one.
-            SetHungUp(n < 0 && IsHangUpErrno(errno) ? errno : EIO);
-            return false;
-        }
+        if (pfd.revents & POLLIN) return ReadAvailable() >= 0;
         SetHungUp(EIO);
         return false;
     }
+}
+
+long SerialPort::ReadAvailable() {
+    char buf[4096];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0) {
+        Append(buf, static_cast<size_t>(n));
+        return static_cast<long>(n);
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    // End of file on a terminal is a hang-up; so is a failed read,
+    // reported as an I/O error so no caller can take it for a quiet one.
+    SetHungUp(n < 0 && IsHangUpErrno(errno) ? errno : EIO);
+    return -1;
 }
 
 std::string SerialPort::RecvString(int timeoutMs) {
@@ -504,10 +506,11 @@ bool SerialPort::CanRead(int timeoutMs) {
 int SerialPort::WaitingDataEx() {
     if (fd_ < 0) return 0;
     // Pull in what is there first, so that the dangling second half of a
-    // line end is not counted.
-    if (hangUpError_ == 0) ReadMore(NowMs());
+    // line end is not counted. The read itself tells whether anything was
+    // there: only when something was can more have followed it.
     int queued = 0;
-    if (hangUpError_ != 0 || ::ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
+    if (hangUpError_ == 0 && ReadAvailable() > 0 && (::ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0))
+        queued = 0;
     return static_cast<int>(rx_.size()) + queued;
 }
 

@@ -94,6 +94,9 @@ private:
     // first byte. False with lastError_ set on hang-up or failure; true with
     // nothing new when the time ran out.
     bool ReadMore(long long deadlineMs);
+    // One read of what is there, without waiting: the bytes taken in, 0 when
+    // none were there, -1 with lastError_ set on hang-up or failure.
+    long ReadAvailable();
     void Append(const char* data, size_t size);
     void SetHungUp(int err);
     bool CheckUsable();

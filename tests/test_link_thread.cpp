@@ -371,4 +371,31 @@ TEST_F(LinkThread, DestroyingAThreadThatNeverStartedOrIsRunningIsSafe) {
     EXPECT_FALSE(Connected.load());
 }
 
+// The thread sleeps in the mailbox between polls: a command or a wake must
+// end that sleep at once, not at its time-out (an hour here).
+TEST(CommandMailboxWait, EndsForACommandOrAWakeAndOtherwiseAtItsTimeOut) {
+    CommandMailbox box;
+    ManualMeasure = false;
+    constexpr int kHourMs = 3600 * 1000;
+    const auto waitedMs = [&box](int timeoutMs, const std::function<void()>& meanwhile) {
+        const auto start = Clock::now();
+        std::thread waiter([&box, timeoutMs] { box.WaitForCommand(timeoutMs); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        meanwhile();
+        waiter.join();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    const auto bound = ScaledTimeout(10000);
+    EXPECT_LT(waitedMs(kHourMs, [&box] { box.Put(tcSendNoReply, "VOLT 1.000", true); }), bound);
+    EXPECT_EQ(box.Take().Text, "VOLT 1.000");
+    EXPECT_LT(waitedMs(kHourMs, [&box] { box.Wake(); }), bound);
+    EXPECT_EQ(box.Take().Code, tcPoll);
+    // A command already waiting: no sleep at all.
+    box.Put(tcSendQuery, "*IDN?");
+    EXPECT_LT(waitedMs(kHourMs, [] {}), bound);
+    box.Clear();
+    // Nothing comes: it returns at its time-out.
+    EXPECT_GE(waitedMs(50, [] {}), 50);
+}
+
 }  // namespace

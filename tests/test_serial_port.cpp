@@ -204,6 +204,13 @@ TEST_F(SerialPortSim, BytesWaitingAndCanRead) {
     sim.SendRaw("\n");
     PauseFor(50ms);
     EXPECT_EQ(port.WaitingDataEx(), 0);
+
+    // More than the terminal holds at once: counted as it comes, whole.
+    const std::string big(5000, 'x');
+    sim.SendRaw(big + "\r\n");
+    ASSERT_TRUE(WaitForBytes(static_cast<int>(big.size()) + 2));
+    EXPECT_EQ(port.WaitingDataEx(), static_cast<int>(big.size()) + 2);
+    EXPECT_EQ(port.RecvString(1000), big);
 }
 
 TEST_F(SerialPortSim, RecvPacketTakesWhatHasArrived) {
