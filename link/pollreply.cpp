@@ -50,30 +50,31 @@ constexpr std::array<RangeRow, 22> kRanges{{
     {"20n", 0.00000002}, {"2n", 0.000000002},
 }};
 
-// The working text of a reply: fields separated by commas, each taken off the front.
+// The working text of a reply: fields separated by commas, each taken off
+// the front. It looks into the text, which must outlive it.
 class FieldReader {
 public:
-    explicit FieldReader(std::string text) : text_(std::move(text)) {}
-    std::string Take() {
+    explicit FieldReader(std::string_view text) : text_(text) {}
+    std::string_view Take() {
         const auto comma = text_.find(',');
-        if (comma == std::string::npos) return {};
-        std::string field = text_.substr(0, comma);
-        text_.erase(0, comma + 1);
+        if (comma == std::string_view::npos) return {};
+        const std::string_view field = text_.substr(0, comma);
+        text_.remove_prefix(comma + 1);
         return field;
     }
-    std::string Peek() const { return text_.substr(0, text_.find(',')); }
-    const std::string& Rest() const { return text_; }
+    std::string_view Peek() const { return text_.substr(0, text_.find(',')); }
+    std::string_view Rest() const { return text_; }
 
 private:
-    std::string text_;
+    std::string_view text_;
 };
 
-double NumberOrInvalid(const std::string& field) {
+double NumberOrInvalid(std::string_view field) {
     return ParseReal(field).value_or(static_cast<double>(InvalidValue));
 }
 
 // A reading: a number of believable size, else InvalidValue.
-double ReadingOrInvalid(const std::string& field) {
+double ReadingOrInvalid(std::string_view field) {
     const double v = NumberOrInvalid(field);
     return std::fabs(v) > MaxReadingMagnitude ? static_cast<double>(InvalidValue) : v;
 }

@@ -27,10 +27,11 @@ void SerialDialogue::Fail() {
     if (hooks_.LinkFailed) hooks_.LinkFailed();
 }
 
-void SerialDialogue::SendCommand(const std::string& command) {
+void SerialDialogue::SendCommand(std::string_view command) {
     if (failed_ || closed_) return;
     try {
-        port_->SendString(command + "\n");
+        sendBuffer_.assign(command).push_back('\n');
+        port_->SendString(sendBuffer_);
     } catch (...) {
     }
     lastError_ = port_->LastError();
@@ -42,7 +43,8 @@ void SerialDialogue::SendCommand(const std::string& command) {
 
 std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
     if (failed_ || closed_) return {};
-    std::string line = CutUtf8(port_->RecvString(timeoutMs), kMaxLineBytes);
+    std::string line = port_->RecvString(timeoutMs);
+    CutLine(line);
     lastError_ = port_->LastError();
     if (lastError_ > 0) {
         ++errorRun_;
@@ -62,7 +64,8 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
         try {
             std::string second = port_->RecvString(timeoutMs);
             if (port_->LastError() == 0) {
-                line.append(",").append(CutUtf8(second, kMaxLineBytes));
+                CutLine(second);
+                line.append(",").append(second);
                 ++joined;
                 JoinWaitingLines(line, joined, timeoutMs);
             }
@@ -70,10 +73,28 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
         }
     }
     receivedChars_ += static_cast<std::int64_t>(line.size());
-    line = ReplaceAll(line, "\n", ",");
-    line = ReplaceAll(line, "\r", ",");
-    for (int i = 0; i < 3; ++i) line = ReplaceAll(line, ",,", ",");
+    CommaSeparateLines(line);
     return line;
+}
+
+void CommaSeparateLines(std::string& text) {
+    std::size_t out = 0;
+    std::size_t commas = 0;
+    const auto putCommas = [&] {
+        // What three rounds of ",," -> "," leave of a run: one in eight, rounded up.
+        for (std::size_t kept = (commas + 7) / 8; kept > 0; --kept) text[out++] = ',';
+        commas = 0;
+    };
+    for (const char c : text) {
+        if (c == ',' || c == '\r' || c == '\n') {
+            ++commas;
+            continue;
+        }
+        putCommas();
+        text[out++] = c;
+    }
+    putCommas();
+    text.resize(out);
 }
 
 void SerialDialogue::AwaitMoreLines() {
@@ -101,7 +122,8 @@ void SerialDialogue::JoinWaitingLines(std::string& line, int& joined, int timeou
         for (; joined < kMaxJoinedLines && port_->WaitingDataEx() > 1; ++joined) {
             std::string extra = port_->RecvString(timeoutMs);
             if (port_->LastError() != 0) break;
-            line.append(",").append(CutUtf8(extra, kMaxLineBytes));
+            CutLine(extra);
+            line.append(",").append(extra);
         }
     } catch (...) {
     }
@@ -109,7 +131,14 @@ void SerialDialogue::JoinWaitingLines(std::string& line, int& joined, int timeou
 
 std::string SerialDialogue::ReceiveLineDirect(int timeoutMs) {
     if (failed_ || closed_) return {};
-    return CutUtf8(port_->RecvString(timeoutMs), kMaxLineBytes);
+    std::string line = port_->RecvString(timeoutMs);
+    CutLine(line);
+    return line;
+}
+
+void SerialDialogue::CutLine(std::string& line) {
+    // Copied only when it is cut: nearly every line is far shorter.
+    if (line.size() > kMaxLineBytes) line = CutUtf8(line, kMaxLineBytes);
 }
 
 void SerialDialogue::SkipReply(int maxWaitMs) {

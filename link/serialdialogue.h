@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class SerialDialogue {
 public:
@@ -46,7 +47,7 @@ public:
     // Sends the command and a line feed. Input that came in after a receive
     // gave up is dropped first (by the port), so a late reply is never taken
     // for the answer to this command.
-    void SendCommand(const std::string& command);
+    void SendCommand(std::string_view command);
     // One reply (a port exception passes through), more lines joined by
     // commas as asked; line ends become commas. Only the first line's errors
     // are shown and counted.
@@ -72,6 +73,8 @@ private:
     void AwaitMoreLines();
     // Joins the lines that are already waiting.
     void JoinWaitingLines(std::string& line, int& joined, int timeoutMs);
+    // Keeps at most kMaxLineBytes of a line, whole characters only.
+    static void CutLine(std::string& line);
 
     std::unique_ptr<ISerialPort> port_;
     Hooks hooks_;
@@ -80,4 +83,9 @@ private:
     std::int64_t receivedChars_ = 0;
     bool failed_ = false;
     bool closed_ = false;
+    std::string sendBuffer_;  // the command with its line feed, kept for its storage
 };
+
+// A reply's lines as one text: line ends become commas, and runs of commas
+// shrink as three rounds of replacing ",," by "," shrink them.
+void CommaSeparateLines(std::string& text);

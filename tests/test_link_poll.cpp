@@ -3,6 +3,8 @@
 #include "link/pollreply.h"
 
 #include "app/psuformat.h"
+#include "app/psuutils.h"
+#include "link/serialdialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,36 @@ TEST(LinkNumbers, LimitReplyIsTheNumberOrMinusOne) {
     EXPECT_EQ(ParseLimitReply("30.5"), 30.5);
     EXPECT_EQ(ParseLimitReply("ERR"), -1);
     EXPECT_EQ(ParseLimitReply(""), -1);
+}
+
+// A joined reply reads as it always has: line ends made commas, then three
+// rounds of ",," -> ",". Every text of up to eight of 'a', ',', CR and LF,
+// and long runs of commas.
+TEST(LinkReply, LineEndsAndCommaRunsShrinkAsThreeRoundsOfReplacing) {
+    const auto expected = [](const std::string& text) {
+        std::string line = ReplaceAll(ReplaceAll(text, "\n", ","), "\r", ",");
+        for (int i = 0; i < 3; ++i) line = ReplaceAll(line, ",,", ",");
+        return line;
+    };
+    const auto check = [&expected](const std::string& text) {
+        std::string line = text;
+        CommaSeparateLines(line);
+        ASSERT_EQ(line, expected(text)) << "for [" << text << "]";
+    };
+    constexpr char kAlphabet[] = {'a', ',', '\r', '\n'};
+    for (int length = 0; length <= 8; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i) combinations *= 4;
+        for (int n = 0; n < combinations; ++n) {
+            std::string text;
+            for (int i = 0, rest = n; i < length; ++i, rest /= 4) text += kAlphabet[rest % 4];
+            check(text);
+        }
+    }
+    for (int run = 1; run <= 40; ++run) {
+        check(std::string(static_cast<std::size_t>(run), ','));
+        check("1.0" + std::string(static_cast<std::size_t>(run), ',') + "\r\nOFF\r\n");
+    }
 }
 
 TEST(LinkPoll, FieldsAndStatusWord) {
