@@ -393,12 +393,15 @@ bool SerialPort::ReadMore(long long deadlineMs) {
 
 long SerialPort::ReadAvailable() {
     char buf[4096];
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    ssize_t n;
+    do {
+        n = ::read(fd_, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
     if (n > 0) {
         Append(buf, static_cast<size_t>(n));
         return static_cast<long>(n);
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    if (n < 0 && errno == EAGAIN) return 0;
     // End of file on a terminal is a hang-up; so is a failed read,
     // reported as an I/O error so no caller can take it for a quiet one.
     SetHungUp(n < 0 && IsHangUpErrno(errno) ? errno : EIO);
