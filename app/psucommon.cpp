@@ -46,6 +46,11 @@ void CopyReadingSnapshot(PublishedReadings& into) {
     into = Published();
 }
 
+std::int32_t PublishedProgramRuntime() {
+    std::lock_guard<std::mutex> g(ThreadLock());
+    return Published().ProgramRuntime;
+}
+
 void SetPublishedDmmFunction(std::int32_t f) {
     std::lock_guard<std::mutex> g(ThreadLock());
     Published().DmmFunction = f;

@@ -141,6 +141,8 @@ void PublishReadingSnapshot(const PublishedReadings& r);
 PublishedReadings ReadingSnapshot();
 // The same into a copy kept by the caller, whose texts keep their storage.
 void CopyReadingSnapshot(PublishedReadings& into);
+// GUI side: the program's run time alone, for the callers that need nothing else.
+std::int32_t PublishedProgramRuntime();
 // GUI side: the GUI also writes the function index and the run time.
 void SetPublishedDmmFunction(std::int32_t f);
 // A restart's run time 0 holds until the thread publishes its own.

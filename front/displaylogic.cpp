@@ -7,7 +7,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace displaylogic {
 
@@ -125,7 +128,22 @@ StatusView ViewOfStatus(std::uint32_t statusWord) {
 }
 
 QString StatusLineText(std::uint32_t statusWord, int commMs, double chartPaintMs) {
-    return QString::asprintf("%X HEX;  %4d ", statusWord, commMs) + F(chartPaintMs, 2, 5) + QStringLiteral(" ms ");
+    // Made at every poll: digits written into one buffer, no format string parsed.
+    char text[64];
+    char* end = std::to_chars(text, text + 8, statusWord, 16).ptr;
+    std::transform(text, end, text, [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    constexpr std::string_view kHex = " HEX;  ";
+    end = std::copy(kHex.begin(), kHex.end(), end);
+    char ms[16];
+    const char* msEnd = std::to_chars(ms, ms + sizeof ms, commMs).ptr;
+    end = std::fill_n(end, std::max<std::ptrdiff_t>(0, 4 - (msEnd - ms)), ' ');
+    end = std::copy(static_cast<const char*>(ms), msEnd, end);
+    *end++ = ' ';
+    QString line = QString::fromLatin1(text, end - text);
+    const std::string paint = FormatFixed(chartPaintMs, 2, 5);
+    line += QLatin1StringView(paint.data(), static_cast<qsizetype>(paint.size()));
+    line += QLatin1StringView(" ms ");
+    return line;
 }
 
 QString ResistanceHint(double shownResistance, double resistance) {

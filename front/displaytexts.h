@@ -3,6 +3,7 @@
 // leaves a text's inputs as they were formats nothing.
 
 #include "app/psucommon.h"
+#include "front/widgetcolour.h"
 
 #include <QString>
 
@@ -54,10 +55,18 @@ struct DisplayTexts {
     MadeText<QString, std::int32_t> runTime;  // the main timer's
 };
 
+// The colours the main window gives again at every reading or tick.
+struct DisplayColours {
+    KeptColour voltage{SetFontColour}, current{SetFontColour}, power{SetFontColour}, resistance{SetFontColour};
+    KeptColour voltageEdit{SetEditColour}, currentEdit{SetEditColour};
+    KeptColour runPanel{SetWidgetColour};  // the main timer's
+};
+
 // What the main window's display keeps from one reading to the next.
 struct DisplayMemory {
     PublishedReadings reading;  // the snapshot, copied into the same buffers each time
     DisplayTexts texts;
+    DisplayColours colours;
 };
 
 }  // namespace displaylogic

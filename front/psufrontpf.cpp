@@ -75,6 +75,8 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     startupView_ = new StartupPictureView(ui->centralwidget);
     WarningText = "\u26A0\n";
     ApplyFonts();
+    HoldLabelSizes();
+    FitStatusLine();
     WireControls();
     WireConfiguration();
     WireStatistics();
@@ -447,6 +449,11 @@ bool TPsuFrontpF::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::KeyPress) FormKeyDown(mods);
         else FormKeyUp(mods);
     }
+
+    if (type == QEvent::Resize && watched == ui->infisheet) FitStatusLine();
+    // After the label has taken in its new font.
+    if ((type == QEvent::FontChange || type == QEvent::StyleChange) && watched == ui->psustatusl)
+        QMetaObject::invokeMethod(this, &TPsuFrontpF::FitStatusLine, Qt::QueuedConnection);
 
     if (watched == ui->volted || watched == ui->amped) {
         const bool volt = watched == ui->volted;

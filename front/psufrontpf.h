@@ -115,6 +115,8 @@ public:
     void wideMNClick();
     void FormChangeBounds();
     void FormResize();
+    // Holds the information page's status line at the size its layout gives it.
+    void FitStatusLine();
     void FormDblClick();
     void DrawStartupPicture();
     // The chart window's room inside the central area for the present layout.
@@ -150,6 +152,9 @@ public:
     void ShowStartInfo(const QString& device);
     // The output switch, its menu item and the shared OutputOn flag for an output on or off.
     void ShowOutputState(bool on);
+    // Fixes the size of the labels whose texts change while polling (their
+    // places are fixed in the form): a new text then asks for no new layout.
+    void HoldLabelSizes();
 
     // ------------------------------------------------------------ set-points (psufrontpf_setpoints.cpp)
     // Key in an editor; true when the key has been consumed.
@@ -196,9 +201,10 @@ public:
 
     // ------------------------------------------------------------ statistics (psufrontpf_statistics.cpp)
     const statistics::MeasurementStatistics& Statistics() const { return statistics_; }
-    // Counts a shown reading; rewrites the grid while its page shows.
+    // Counts a shown reading; rewrites the points and the grid while their page shows.
     void StatisticsStep(const statistics::ShownReading& reading);
     void RefreshStatisticsPage();
+    void ShowStatisticsPoints();
     void clearstatmnClick();
     void CrearDMMStatMNClick();
     void statLBDblClick();

@@ -19,8 +19,8 @@
 #include <QDebug>
 #include <QTableWidgetItem>
 
-#include <clocale>
 #include <cstring>
+#include <langinfo.h>
 #include <exception>
 
 namespace {
@@ -77,7 +77,8 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
     try {
         using displaylogic::SameDouble;
         const std::uint32_t status = reading.StatusWord;
-        if (std::strcmp(std::localeconv()->decimal_point, ".") != 0)
+        // The same separator localeconv() reports, without copying its whole table.
+        if (std::strcmp(nl_langinfo(RADIXCHAR), ".") != 0)
             winmsg::PostMessage(FrontHandle, FrontMessage, fmDecimalSeparator, 0);
 
         const displaylogic::Reading r = displaylogic::DeriveReading(
@@ -149,16 +150,17 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         SetBar(ui->wattbarp, displaylogic::PowerBar(r.power, MaxPower));
 
         const displaylogic::StatusView view = displaylogic::ViewOfStatus(status);
+        displaylogic::DisplayColours& colours = display_.colours;
         constexpr std::uint32_t kYellow = 0x0000FFFF;
         ui->vliml->setVisible(view.constantVoltage);
-        SetEditColour(ui->volted, view.constantVoltage ? kYellow : voltedTag);
+        colours.voltageEdit.Set(ui->volted, view.constantVoltage ? kYellow : voltedTag);
         ui->aliml->setVisible(view.constantCurrent);
-        SetEditColour(ui->amped, view.constantCurrent ? kYellow : ampedTag);
+        colours.currentEdit.Set(ui->amped, view.constantCurrent ? kYellow : ampedTag);
 
         constexpr std::uint32_t kRed = 0x000000FF;
-        SetFontColour(ui->statv, view.voltageRed ? kRed : ColorBars);
-        SetFontColour(ui->stata, view.currentRed ? kRed : ColorBars);
-        SetFontColour(ui->statp, view.powerRed ? kRed : ColorBars);
+        colours.voltage.Set(ui->statv, view.voltageRed ? kRed : ColorBars);
+        colours.current.Set(ui->stata, view.currentRed ? kRed : ColorBars);
+        colours.power.Set(ui->statp, view.powerRed ? kRed : ColorBars);
 
         SetText(ui->statuslabel, view.label);
         const double paintMs = NgrafF ? NgrafF->PaintMs() : 0.0;
@@ -188,6 +190,17 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         if (statistics_.TakeClearRequest()) winmsg::PostMessage(FrontHandle, FrontMessage, fmClearStatistics, 0);
     } catch (const std::exception& e) {
         qWarning("Reading not shown: %s", e.what());
+    }
+}
+
+void TPsuFrontpF::HoldLabelSizes() {
+    // A label that may change its size posts a layout request to its parent
+    // with every new text, even where the parent has no layout to redo. Code
+    // that resizes one of these must set its fixed size instead.
+    for (QLabel* label : {ui->statv, ui->stata, ui->statp, ui->statr, ui->statDMM, ui->dmmstat, ui->infoDMM,
+                          ui->statuslabel, ui->spointsl, ui->sruntime, ui->runpan, ui->restimel, ui->tottimel,
+                          ui->vacurla}) {
+        label->setFixedSize(label->size());
     }
 }
 

@@ -16,6 +16,8 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 constexpr int kNarrowWidth = 520;
 constexpr int kNarrowHeight = 798;
@@ -60,6 +62,17 @@ void TPsuFrontpF::moveEvent(QMoveEvent* event) {
 }
 
 void TPsuFrontpF::FormResize() { ui->spointsl->move(ui->spointsl->x(), ui->sruntime->y()); }
+
+// The status line's text changes at every poll. A label of fixed size does
+// not lay the page out again for each new text (and with it the tab widget,
+// which repaints all of itself); so it is held at the size the layout would
+// give it: the page's width and one line of its font.
+void TPsuFrontpF::FitStatusLine() {
+    QLabel* line = ui->psustatusl;
+    const QMargins margins = ui->infisheet->layout()->contentsMargins();
+    const int width = std::max(0, ui->infisheet->width() - margins.left() - margins.right());
+    line->setFixedSize(width, line->sizeHint().height());
+}
 
 void TPsuFrontpF::FormDblClick() { resize(width(), kNarrowHeight); }
 

@@ -92,8 +92,6 @@ QString CellText(QTableWidget* grid, int row, int column) {
 
 bool RestartAtEndTicked() { return psucomf && psucomf->RestartsProgramAtEnd(); }
 
-std::int32_t PublishedRuntime() { return ReadingSnapshot().ProgramRuntime; }
-
 int TruncatedPosition(const QScrollBar* slider, double value, double scale) {
     return TruncatedSliderPosition(value, scale, slider->minimum(), slider->maximum());
 }
@@ -273,7 +271,7 @@ void TPsuFrontpF::deletevaClick() {
 
 void TPsuFrontpF::UpdateProgramStep() {
     for (int row = 1; row <= program_->StepCount(); ++row) ShowProgramRow(row);
-    DoProgramEvents(program_->Pass(PublishedRuntime(), RestartAtEndTicked()));
+    DoProgramEvents(program_->Pass(PublishedProgramRuntime(), RestartAtEndTicked()));
 }
 
 void TPsuFrontpF::DoProgramEvents(const ProgramEngine::PassResult& result) {
@@ -322,7 +320,7 @@ void TPsuFrontpF::statstopmenuClick() {
     ui->vacurvesg->setFocus();
     LastShownStatus = kForceRedraw;
     for (int row = 1; row <= program_->StepCount(); ++row) ShowProgramRow(row);
-    DoProgramEvents(program_->StartStop(PublishedRuntime(), RestartAtEndTicked()));
+    DoProgramEvents(program_->StartStop(PublishedProgramRuntime(), RestartAtEndTicked()));
     Delay(200);
     winmsg::PostMessage(CommHandle, CommMessage, cwResend, 0);
 }

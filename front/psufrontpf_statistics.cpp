@@ -79,17 +79,29 @@ void TPsuFrontpF::WireStatistics() {
     LabelClicks::Install(ui->spointsl, [this] { spointslClick(); });
     LabelClicks::Install(ui->sruntime, {}, [this] { sruntimeDblClick(); });
     connect(ui->cur_filter_mn, &QAction::triggered, this, &TPsuFrontpF::cur_filter_mnClick);
+    connect(ui->tabInfo, &QTabWidget::currentChanged, this, [this](int) {
+        if (ui->tabInfo->currentWidget() == ui->Tabstatistic) ShowStatisticsPoints();
+    });
 }
 
 void TPsuFrontpF::StatisticsStep(const statistics::ShownReading& reading) {
+    KeptColour& resistanceColour = display_.colours.resistance;
     switch (statistics_.Count(reading)) {
-    case statistics::ResistanceOutcome::Measured: SetFontColour(ui->statr, ColorBars); break;
-    case statistics::ResistanceOutcome::Repeated: SetFontColour(ui->statr, 0x808080); break;
+    case statistics::ResistanceOutcome::Measured: resistanceColour.Set(ui->statr, ColorBars); break;
+    case statistics::ResistanceOutcome::Repeated: resistanceColour.Set(ui->statr, 0x808080); break;
     case statistics::ResistanceOutcome::Unchanged: break;
     }
+    // The page's texts change with every reading: they are written while the
+    // page is shown, and when it comes to the front.
+    if (ui->tabInfo->currentWidget() == ui->Tabstatistic) {
+        ShowStatisticsPoints();
+        RefreshStatisticsPage();
+    }
+}
+
+void TPsuFrontpF::ShowStatisticsPoints() {
     const QString points = statistics::PointsText(statistics_, HasDmm);
     if (ui->spointsl->text() != points) ui->spointsl->setText(points);
-    if (ui->tabInfo->currentWidget() == ui->Tabstatistic) RefreshStatisticsPage();
 }
 
 void TPsuFrontpF::RefreshStatisticsPage() {

@@ -28,7 +28,7 @@ void TPsuFrontpF::HlavnyCasovacTimer() {
     bool done = false;
     const auto status = [this](const QString& caption, std::uint32_t colour) {
         SetText(ui->runpan, caption);
-        SetWidgetColour(ui->runpan, colour);
+        display_.colours.runPanel.Set(ui->runpan, colour);
     };
     if (ConnectionState == 2) {
         if (ProgramRunning) status(QStringLiteral("FAILED"), 0x0000FF);
@@ -42,7 +42,7 @@ void TPsuFrontpF::HlavnyCasovacTimer() {
         status(QStringLiteral("Stopped!"), kDefaultColour);
     }
     // A finished program's run time shows as "?s".
-    const std::int32_t runTime = ReadingSnapshot().ProgramRuntime;
+    const std::int32_t runTime = PublishedProgramRuntime();
     SetText(ui->runtimem, done ? QStringLiteral("?s")
                                : display_.texts.runTime.For(
                                      [runTime] { return QString::fromStdString(FormatDurationFixed(runTime)); }, runTime));

@@ -42,3 +42,11 @@ void SetFontColour(QWidget* w, std::uint32_t bgr) {
 }
 
 void SetEditColour(QWidget* w, std::uint32_t bgr) { SetRole(w, QPalette::Base, bgr); }
+
+void KeptColour::Set(QWidget* w, std::uint32_t bgr) {
+    const qint64 appPalette = bgr == kDefaultColour ? QGuiApplication::palette().cacheKey() : 0;
+    if (bgr_ == bgr && appPalette_ == appPalette) return;
+    set_(w, bgr);
+    bgr_ = bgr;
+    appPalette_ = appPalette;
+}

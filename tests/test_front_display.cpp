@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
 
 #include <memory>
 #include <vector>
@@ -190,6 +192,79 @@ TEST_F(FrontDisplay, ReadingCountedOncePerPoll) {
     WindowProbe::LastCountedSequence(*window) = 0;
     window->ShowMeasurement(true, 0);  // fmMeasurement of another poll
     EXPECT_EQ(WindowProbe::LastCountedSequence(*window), sequence);
+}
+
+// The points label is written while its page shows; readings counted behind
+// another page show when the page comes to the front.
+TEST_F(FrontDisplay, StatisticsPointsShowWhenTheirPageComesToTheFront) {
+    ASSERT_NE(ui().tabInfo->currentWidget(), ui().Tabstatistic);
+    for (int i = 0; i < 3; ++i) {
+        Publish(5 + i, 1, stCV | stOutputOn);
+        window->ShowMeasurement(false, 0);
+    }
+    ASSERT_EQ(window->Statistics().Supply().Count(), 3);
+    ui().tabInfo->setCurrentWidget(ui().Tabstatistic);
+    EXPECT_EQ(ui().spointsl->text(), QStringLiteral("3"));
+    Publish(9, 1, stCV | stOutputOn);
+    window->ShowMeasurement(false, 0);
+    EXPECT_EQ(ui().spointsl->text(), QStringLiteral("4"));
+}
+
+// Colours given again at every reading or tick are remembered, so a theme
+// change must still reach the ones that take the desktop's own colour.
+TEST_F(FrontDisplay, DefaultColoursFollowAThemeChange) {
+    const QPalette original = QApplication::palette();
+    ASSERT_FALSE(ProgramRunning);
+    WindowProbe::FirstTimerTick(*window) = false;  // no start-up picture
+    WindowProbe::ConnectionState(*window) = 1;
+    window->HlavnyCasovacTimer();                  // "Stopped!" in the desktop's colour
+    ASSERT_EQ(ui().runpan->text(), QStringLiteral("Stopped!"));
+    EXPECT_EQ(ui().runpan->palette().color(QPalette::Window), QApplication::palette(ui().runpan).color(QPalette::Window));
+
+    QPalette theme = original;
+    theme.setColor(QPalette::Window, QColor(12, 34, 56));
+    QApplication::setPalette(theme);
+    window->HlavnyCasovacTimer();
+    const QColor followed = ui().runpan->palette().color(QPalette::Window);
+    QApplication::setPalette(original);
+    EXPECT_EQ(followed, QColor(12, 34, 56));
+
+    // A colour of its own goes and comes back with the status word.
+    Publish(5, 1, stVoltageFlag | stOutputOn);
+    window->ShowMeasurement(true, 0);
+    EXPECT_EQ(ui().statv->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    Publish(5, 1, stOutputOn);
+    window->ShowMeasurement(true, 0);
+    EXPECT_NE(ui().statv->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+// The status line changes at every poll and is held at a fixed size; that
+// size must stay the one the information page's layout gives it.
+TEST_F(FrontDisplay, StatusLineKeepsTheSizeOfItsLayout) {
+    window->show();
+    QCoreApplication::processEvents();
+    ui().tabInfo->setCurrentWidget(ui().infisheet);
+    Publish(5, 1, stCV | stOutputOn);
+    window->ShowMeasurement(true, 12);
+    QCoreApplication::processEvents();
+    const auto fits = [&] {
+        QLabel probe(ui().psustatusl->text());
+        probe.setFont(ui().psustatusl->font());
+        const QRect page = ui().infisheet->rect();
+        return ui().psustatusl->geometry() ==
+                   QRect(0, page.height() - probe.sizeHint().height(), page.width(), probe.sizeHint().height()) &&
+               ui().psuinfost->geometry().bottom() + 1 == ui().psustatusl->y();
+    };
+    EXPECT_TRUE(fits());
+
+    QFont larger = ui().psustatusl->font();
+    larger.setPixelSize(larger.pixelSize() + 9);
+    ui().psustatusl->setFont(larger);
+    EXPECT_TRUE(WaitUntil(fits));
+
+    ui().tabInfo->resize(ui().tabInfo->width() - 40, ui().tabInfo->height() - 30);
+    EXPECT_TRUE(WaitUntil(fits));
+    window->hide();
 }
 
 TEST_F(FrontDisplay, SmallerSupplyLowersSliderWithoutSending) {

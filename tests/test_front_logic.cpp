@@ -172,6 +172,22 @@ TEST(FrontDisplayLogic, Texts) {
     EXPECT_EQ(CommCaption("PS-3005", "SN42"), QStringLiteral("PSU Communication: PS-3005 SN42"));
 }
 
+// The status line is made without a format string: it must still read as
+// "%X HEX;  %4d " followed by the paint time, at the edges of each field.
+TEST(FrontDisplayLogic, StatusLineKeepsItsPrintfForm) {
+    const std::uint32_t words[] = {0, 0x1, 0xabcdef, 0xFFFFFFFF};
+    const int times[] = {0, 7, -5, 9999, 10000, -999, -1000, std::numeric_limits<int>::min(),
+                         std::numeric_limits<int>::max()};
+    for (std::uint32_t word : words) {
+        for (int ms : times) {
+            const QString expected = QString::asprintf("%X HEX;  %4d ", word, ms) + QStringLiteral(" 0.25 ms ");
+            EXPECT_EQ(StatusLineText(word, ms, 0.25), expected) << word << " " << ms;
+        }
+    }
+    EXPECT_EQ(StatusLineText(0, 0, kNaN), QStringLiteral("0 HEX;     0   Nan ms "));
+    EXPECT_EQ(StatusLineText(0, 0, 12345.678), QStringLiteral("0 HEX;     0 12345.68 ms "));
+}
+
 TEST(FrontDisplayLogic, SliderMaxima) {
     EXPECT_EQ(VoltageSliderMax(30), 302);
     EXPECT_EQ(CurrentSliderMax(5), 502);
