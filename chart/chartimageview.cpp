@@ -23,7 +23,8 @@ void ChartImageView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     QRegion rest = event->region();
     if (picture_ != nullptr && !picture_->isNull()) {
-        p.drawImage(QPoint(0, 0), *picture_);
+        // Only what is asked for: a new picture often changes a few columns.
+        for (const QRect& r : event->region() & picture_->rect()) p.drawImage(r.topLeft(), *picture_, r);
         rest -= picture_->rect();
     }
     for (const QRect& r : rest) p.fillRect(r, palette().brush(QPalette::Window));

@@ -3,8 +3,12 @@
 #include "app/psuformat.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+
+#include <algorithm>
+#include <cstring>
 
 namespace chart {
 
@@ -13,6 +17,9 @@ namespace {
 constexpr int kLabelColumn = 70;
 constexpr int kLabelLeft = 10;
 constexpr int kSpanLabelLeft = 370;
+constexpr int kSpanLabelSlot = 2 * kChannelCount;
+// Records either side of the columns painted again that their lines start from.
+constexpr int kReach = 3;
 const QColor kCursorLine(0xC0, 0xC0, 0xC0);
 
 QString LabelUnit(int channel, const ChartInput& in) {
@@ -27,23 +34,10 @@ QString LabelUnit(int channel, const ChartInput& in) {
 
 }  // namespace
 
-void ChartPainter::LabelAt(QPainter& p, int slot, int x, int y, const QString& text) {
-    Label& label = labels_[static_cast<std::size_t>(slot)];
-    if (label.text.text() != text || label.font != p.font()) {
-        // Laid out again only when the text or the font changed.
-        label.font = p.font();
-        label.text.setTextFormat(Qt::PlainText);
-        label.text.setText(text);
-        label.text.prepare(QTransform(), p.font());
-        const QFontMetricsF metrics(p.font());
-        label.box = QSizeF(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
-    }
-    // The background under the text, as plain text drawn opaquely has it.
-    p.fillRect(QRectF(QPointF(x, y), label.box), p.background());
-    p.drawStaticText(QPoint(x, y), label.text);
+ChartPainter::ChartPainter() : records_(kReachableRecords), points_(kReachableRecords) {
+    for (auto& rows : rows_) rows.resize(kReachableRecords);
+    for (auto& rows : lastRows_) rows.resize(kReachableRecords);
 }
-
-ChartPainter::ChartPainter() : records_(kReachableRecords), points_(kReachableRecords) {}
 
 std::string ChartPainter::ReadoutOf(const TChartSample& r, const ChartInput& in) const {
     std::string text;
@@ -63,8 +57,10 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     const int H = image.height();
     double newestTime = 0;
     double spanTime = 0;
+    std::int64_t count = 0;
     // Only the records on show are copied, so the appends wait as little as possible.
-    history.ReadLocked([&](std::int64_t count, const auto& record) {
+    history.ReadLocked([&](std::int64_t sampleCount, const auto& record) {
+        count = sampleCount;
         window_ = VisibleRecords(W, count, in.scrollPosition);
         for (int i = 0; i <= window_.last; ++i) records_[i] = record(static_cast<std::size_t>(window_.first + i));
         if (window_.last >= 0) {
@@ -78,58 +74,155 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     const auto scale = ChannelScales(ranges_, H, in.hasDmm, in.dmmMathActive);
     const auto row = [&](const TChartSample& s, int k) { return RowOf(ChannelValue(s, k), ranges_.min[k], scale[k], H); };
     const int lastChannel = LastChannel(in.hasDmm);
+    std::swap(rows_, lastRows_);
+    for (int k = lastChannel; k >= 0; --k)
+        if (in.shown[k])
+            for (int i = 0; i <= L; ++i) rows_[k][i] = row(records_[i], k);
 
-    if (image.isNull()) return false;
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(image.rect(), style.background);
-    p.setBrush(Qt::NoBrush);
-    p.setFont(style.font);
-    QPen pen;
-    pen.setWidth(1);
-
-    bool cursorDrawn = false;
+    changed_ = QRegion();
+    if (image.isNull()) {
+        lastPaint_.continuable = false;
+        return false;
+    }
     const int X = in.cursorX;
-    if (X >= 0 && X <= L) {
-        const TChartSample& r = records_[static_cast<std::size_t>(L - X)];
-        pen.setColor(kCursorLine);
-        p.setPen(pen);
-        p.drawLine(X, 1, X, H - 2);
-        // Every channel gets its marker, shown or not.
-        for (int k = lastChannel; k >= 0; --k) {
-            pen.setColor(style.colours[k]);
-            p.setPen(pen);
-            p.drawRect(X - 2, row(r, k) - 2, 4, 4);
-        }
-        readout_ = ReadoutOf(r, in);
-        cursorDrawn = true;
-    }
+    const bool cursorShown = X >= 0 && X <= L;
+    const bool goOn = !cursorShown && CanContinue(image, count, in, style, lastChannel);
 
-    // From the last channel down, so that the voltage trace lies on top.
-    if (L >= 0) {
-        for (int k = lastChannel; k >= 0; --k) {
-            if (!in.shown[k]) continue;
-            pen.setColor(style.colours[k]);
-            p.setPen(pen);
-            for (int i = 0; i <= L; ++i) points_[i] = QPoint(L - i, row(records_[i], k));
-            p.drawPolyline(points_.data(), L + 1);
-        }
-    }
-
-    p.setBackground(style.background);
     for (int k = lastChannel; k >= 0; --k) {
         if (!in.shown[k]) continue;
         const QString unit = LabelUnit(k, in);
-        p.setPen(style.colours[k]);
         const int x = k * kLabelColumn + kLabelLeft;
-        LabelAt(p, 2 * k, x, 10, QString::fromStdString(FormatSIValue(ranges_.max[k], in.dmmMathActive)) + unit);
-        LabelAt(p, 2 * k + 1, x, H - style.rowHeight,
-                QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit);
+        labels_.Want(2 * k, QPoint(x, 10),
+                     QString::fromStdString(FormatSIValue(ranges_.max[k], in.dmmMathActive)) + unit, style.colours[k]);
+        labels_.Want(2 * k + 1, QPoint(x, H - style.rowHeight),
+                     QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit, style.colours[k]);
     }
-    p.setPen(style.spanLabel);
-    LabelAt(p, kSpanLabelSlot, kSpanLabelLeft, H - style.rowHeight,
-            QString::fromStdString(SpanLabel(newestTime, spanTime)));
-    return cursorDrawn;
+    labels_.Want(kSpanLabelSlot, QPoint(kSpanLabelLeft, H - style.rowHeight),
+                 QString::fromStdString(SpanLabel(newestTime, spanTime)), style.spanLabel);
+    if (goOn)
+        labels_.StartGoingOn(image, TracesToChange(image.size(), count), style.font, style.background);
+    else
+        labels_.StartAfresh(style.font, style.background);
+
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setFont(style.font);
+    if (goOn) {
+        ContinueTraces(image, p, count, in, style, lastChannel);
+    } else {
+        p.fillRect(image.rect(), style.background);
+        changed_ = QRegion(image.rect());
+        if (cursorShown) {
+            const TChartSample& r = records_[static_cast<std::size_t>(L - X)];
+            QPen pen(kCursorLine);
+            pen.setWidth(1);
+            p.setPen(pen);
+            p.drawLine(X, 1, X, H - 2);
+            // Every channel gets its marker, shown or not.
+            for (int k = lastChannel; k >= 0; --k) {
+                pen.setColor(style.colours[k]);
+                p.setPen(pen);
+                p.drawRect(X - 2, row(r, k) - 2, 4, 4);
+            }
+            readout_ = ReadoutOf(r, in);
+        }
+        DrawTraces(p, in, style, lastChannel, 0, L);
+    }
+    labels_.Put(image, p, changed_);
+    p.end();
+
+    lastPaint_.continuable = !cursorShown && window_.first == 0;
+    lastPaint_.pictureKey = image.cacheKey();
+    lastPaint_.size = image.size();
+    lastPaint_.count = count;
+    lastPaint_.last = L;
+    lastPaint_.lastChannel = lastChannel;
+    lastPaint_.shown = in.shown;
+    lastPaint_.colours = style.colours;
+    lastPaint_.background = style.background;
+    return cursorShown;
+}
+
+void ChartPainter::DrawTraces(QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int from,
+                              int to) {
+    if (to < from) return;
+    const int L = window_.last;
+    QPen pen;
+    pen.setWidth(1);
+    // From the last channel down, so that the voltage trace lies on top.
+    for (int k = lastChannel; k >= 0; --k) {
+        if (!in.shown[k]) continue;
+        pen.setColor(style.colours[k]);
+        p.setPen(pen);
+        for (int i = from; i <= to; ++i) points_[i - from] = QPoint(L - i, rows_[k][i]);
+        p.drawPolyline(points_.data(), to - from + 1);
+    }
+}
+
+bool ChartPainter::CanContinue(const QImage& image, std::int64_t count, const ChartInput& in,
+                               const ChartStyle& style, int lastChannel) const {
+    const LastPaint& last = lastPaint_;
+    if (!last.continuable || window_.first != 0 || image.depth() != 32 || image.cacheKey() != last.pictureKey ||
+        image.size() != last.size || last.lastChannel != lastChannel || last.shown != in.shown ||
+        last.colours != style.colours || last.background != style.background)
+        return false;
+    const std::int64_t appended = count - last.count;
+    const int L = window_.last;
+    // Columns the traces moved to the left.
+    const std::int64_t shift = appended - (L - last.last);
+    if (appended < 0 || L < last.last || shift < 0 || 4 * shift > image.width()) return false;
+    // The records seen before must lie where they lay, moved by the shift:
+    // a new range, a cleared history or a new image height all move them.
+    const int n = static_cast<int>(appended);
+    for (int k = lastChannel; k >= 0; --k) {
+        if (!in.shown[k]) continue;
+        if (!std::equal(rows_[k].begin() + n, rows_[k].begin() + L + 1, lastRows_[k].begin())) return false;
+    }
+    return true;
+}
+
+QRegion ChartPainter::TracesToChange(QSize size, std::int64_t count) const {
+    const int L = window_.last;
+    const int n = static_cast<int>(count - lastPaint_.count);
+    const int shift = n - (L - lastPaint_.last);
+    if (shift > 0) return QRegion(QRect(QPoint(0, 0), size));
+    if (n == 0) return {};
+    const int left = std::max(0, L - n - kReach);
+    const int right = std::min(size.width() - 1, L + kReach);
+    return QRegion(QRect(left, 0, right - left + 1, size.height()));
+}
+
+void ChartPainter::ContinueTraces(QImage& image, QPainter& p, std::int64_t count, const ChartInput& in,
+                                  const ChartStyle& style, int lastChannel) {
+    const int W = image.width();
+    const int H = image.height();
+    const int L = window_.last;
+    const int n = static_cast<int>(count - lastPaint_.count);
+    const int shift = n - (L - lastPaint_.last);
+    if (shift > 0) {
+        for (int y = 0; y < H; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::memmove(line, line + shift, static_cast<std::size_t>(W - shift) * sizeof(QRgb));
+        }
+        changed_ = QRegion(image.rect());
+    }
+    // A line's pixels depend on its two ends and on whether an end is the
+    // trace's first or last point: the columns near the old and the new ends
+    // are painted again, from a few records either side, clipped to them.
+    const auto redraw = [&](int left, int right) {
+        left = std::max(left, 0);
+        right = std::min(right, W - 1);
+        if (right < left) return;
+        const QRect strip(left, 0, right - left + 1, H);
+        p.setClipRect(strip);
+        p.fillRect(strip, style.background);
+        DrawTraces(p, in, style, lastChannel, std::max(0, L - right - kReach), std::min(L, L - left + kReach));
+        p.setClipping(false);
+        changed_ += strip;
+    };
+    if (shift > 0) redraw(0, kReach);
+    if (n > 0 || shift > 0) redraw(L - n - kReach, shift > 0 ? W - 1 : L + kReach);
 }
 
 }  // namespace chart

@@ -3,14 +3,17 @@
 // read-out, range labels and the span label. Needs no window, so the picture
 // can be checked pixel by pixel.
 
+#include "chart/chartlabels.h"
 #include "chart/chartscale.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QRegion>
 #include <QSizeF>
-#include <QStaticText>
 
 #include <array>
 #include <string>
@@ -45,7 +48,8 @@ public:
     ChartPainter();
 
     // Paints one picture of the history into image, which gives the chart's
-    // width and height. Returns true when the cursor was drawn; Readout() then
+    // width and height. When the image still holds this painter's last
+    // picture, only what changed since is painted again. Returns true when the cursor was drawn; Readout() then
     // holds the text of the record under it. Copies what it draws under the
     // history's lock into buffers allocated once.
     bool Paint(QImage& image, const ChartHistoryBuffer& history, const ChartInput& in, const ChartStyle& style);
@@ -53,23 +57,47 @@ public:
     const Ranges& CurrentRanges() const { return ranges_; }
     const std::string& Readout() const { return readout_; }
     RecordWindow Window() const { return window_; }
+    // The part of the picture the last paint changed.
+    const QRegion& Changed() const { return changed_; }
 
 private:
     std::string ReadoutOf(const TChartSample& r, const ChartInput& in) const;
-    // Text with its top-left corner at (x, y) on the background, kept laid
-    // out in its slot from one paint to the next.
-    void LabelAt(QPainter& p, int slot, int x, int y, const QString& text);
+    // Rows of every shown channel's records 0 to L into rows_.
+    void ComputeRows(const ChartInput& in, int height, int lastChannel);
+    // True when the picture still holds the last paint and its traces,
+    // moved on by the records appended since, are today's traces.
+    bool CanContinue(const QImage& image, std::int64_t count, const ChartInput& in, const ChartStyle& style,
+                     int lastChannel) const;
+    // Moves the last paint's traces on and draws only the columns that changed.
+    void ContinueTraces(QImage& image, QPainter& p, std::int64_t count, const ChartInput& in,
+                        const ChartStyle& style, int lastChannel);
+    // The traces of records from..to (0 = newest) of the shown channels; the
+    // caller clips.
+    void DrawTraces(QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int from, int to);
+    // Where moving the traces on by the records appended changes them.
+    QRegion TracesToChange(QSize size, std::int64_t count) const;
 
-    struct Label {
-        QStaticText text;
-        QFont font;
-        QSizeF box;  // what the background covers
+    ChartLabels labels_;
+
+    // What the last paint left in the picture, for the next one to go on from.
+    struct LastPaint {
+        bool continuable = false;  // no cursor drawn, first record at the right end
+        qint64 pictureKey = 0;
+        QSize size;
+        std::int64_t count = 0;
+        int last = -1;
+        int lastChannel = 0;
+        std::array<bool, kChannelCount> shown{};
+        std::array<QColor, kChannelCount> colours;
+        QColor background;
     };
-    static constexpr int kSpanLabelSlot = 2 * kChannelCount;
-    std::array<Label, kSpanLabelSlot + 1> labels_;
+    LastPaint lastPaint_;
+    QRegion changed_;
 
     std::vector<TChartSample> records_;  // records F to F + L of the last paint
-    std::vector<QPoint> points_;         // one trace, reused by every trace
+    std::array<std::vector<int>, kChannelCount> rows_;      // row of each record per channel
+    std::array<std::vector<int>, kChannelCount> lastRows_;  // the same of the paint before
+    std::vector<QPoint> points_;  // one trace, reused by every trace
     Ranges ranges_;
     RecordWindow window_;
     std::string readout_;

@@ -72,7 +72,7 @@ void TNgrafF::PaintChart() {
     const QSize size = ui_->GrafIM->size();
     if (picture_.size() != size) picture_ = QImage(size, QImage::Format_RGB32);
     const bool cursorDrawn = painter_.Paint(picture_, ChartHistory(), Input(), Style());
-    ui_->GrafIM->update();
+    ui_->GrafIM->update(painter_.Changed());
     if (cursorDrawn) winmsg::PostMessage(FrontHandle, FrontMessage, fmShowChartReadout, 0);
 }
 

@@ -467,4 +467,64 @@ TEST_F(ChartPicture, ImagesWiderThan3600ColumnsAreDrawn) {
     EXPECT_EQ(painter.Window(), (RecordWindow{8191, 0}));
 }
 
+// A painter that goes on from its last picture gives exactly the picture a
+// fresh painter draws, while the history grows, once it scrolls, across
+// lines that leave the image, and after paints that could not go on.
+TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
+    for (const QSize size : {QSize(60, 50), QSize(420, 100)}) {
+        ChartHistoryBuffer history;
+        ChartPainter goingOn;
+        QImage picture(size, QImage::Format_RGB32);
+        ChartInput in;
+        in.scale.mode = ScaleMode::Fixed;  // ranges that stay, so that most paints go on
+        in.scale.maxVoltage = 30;
+        in.scale.maxCurrent = 5;
+        in.scale.maxPower = 150;
+        in.dmmUnit = "VDC";
+        const ChartStyle style = Style();
+        std::uint32_t seed = 12345;
+        const auto random = [&seed](int below) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+        };
+        int appended = 0;
+        int continued = 0;
+        for (int step = 0; step < 3 * size.width(); ++step) {
+            for (int n = random(7) < 5 ? 1 : 1 + random(3); n > 0; --n, ++appended) {
+                TChartSample s;
+                s.Time = 46000.5 + appended * 0.08 / 86400;
+                // Steps, slopes, jumps beyond both edges and a value that is no number.
+                s.Voltage = appended % 97 == 0 ? kNaN : random(36) - 3;
+                s.Current = (appended % 40) * 0.15;
+                s.Power = random(4) == 0 ? 400 : 60 + appended % 7;
+                s.Resistance = 10;
+                s.Dmm = 1;
+                history.Append(s);
+            }
+            // Now and then a paint that cannot go on: the cursor, a hidden channel, scrolled back.
+            in.cursorX = step % 37 == 5 ? 3 : -1;
+            in.shown[kPower] = step % 53 != 7;
+            in.scrollPosition = step % 71 == 9 ? -2 : 0;
+            const QImage old = picture.copy();
+            goingOn.Paint(picture, history, in, style);
+            const QRegion changed = goingOn.Changed();
+            continued += changed != QRegion(picture.rect());
+
+            ChartPainter fresh;
+            QImage expected(size, QImage::Format_RGB32);
+            fresh.Paint(expected, history, in, style);
+            ASSERT_TRUE(picture == expected) << size.width() << " wide, step " << step;
+            // What it did not report as changed is as it was.
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    if (!changed.contains(QPoint(x, y))) {
+                        ASSERT_EQ(picture.pixel(x, y), old.pixel(x, y)) << x << "," << y << " step " << step;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(continued, size.width() / 2);  // while it grows, most paints only add to the last
+    }
+}
+
 }  // namespace

@@ -1,0 +1,172 @@
+#include "chart/chartlabels.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+
+namespace chart {
+
+namespace {
+
+// Room around a label's background for glyphs that reach beyond it.
+constexpr int kMargin = 8;
+
+// Pictures whose pixels are 32-bit words can have parts kept and put back.
+bool Keepable(const QImage& image) { return image.depth() == 32; }
+
+void SaveArea(const QImage& image, const QRect& area, std::vector<QRgb>& buffer) {
+    buffer.resize(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()));
+    QRgb* to = buffer.data();
+    for (int y = area.top(); y <= area.bottom(); ++y, to += area.width())
+        std::memcpy(to, reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left(),
+                    static_cast<std::size_t>(area.width()) * sizeof(QRgb));
+}
+
+void RestoreArea(QImage& image, const QRect& area, const std::vector<QRgb>& buffer) {
+    const QRgb* from = buffer.data();
+    for (int y = area.top(); y <= area.bottom(); ++y, from += area.width())
+        std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left(), from,
+                    static_cast<std::size_t>(area.width()) * sizeof(QRgb));
+}
+
+}  // namespace
+
+void ChartLabels::Want(int slot, QPoint at, const QString& text, const QColor& colour) {
+    if (slot >= 0 && slot < kSlots) wanted_.push_back({slot, at, text, colour});
+}
+
+bool ChartLabels::Prepare(Label& label, const Wanted& w) {
+    if (label.text == w.text && label.font == font_ && label.colour == w.colour && label.background == background_ &&
+        !label.picture.isNull())
+        return false;
+    label.text = w.text;
+    label.font = font_;
+    label.colour = w.colour;
+    label.background = background_;
+    // Room enough for any text of its length; drawn opaquely, the text fills
+    // its own background, laid out once.
+    const QFontMetrics metrics(font_);
+    const QSize size(static_cast<int>(w.text.size()) * std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2) +
+                         2 * kMargin,
+                     metrics.height() + 2 * kMargin);
+    if (label.picture.size() != size) label.picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    label.picture.fill(Qt::transparent);
+    QPainter p(&label.picture);
+    p.setFont(font_);
+    p.setPen(w.colour);
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setBackground(background_);
+    p.drawText(QPoint(kMargin, kMargin + metrics.ascent()), w.text);
+    p.end();
+    // Text that stays on its background (every pixel drawn is opaque and
+    // they form one rectangle) looks the same on any picture and can be
+    // copied; text beyond it is drawn where it goes.
+    QRect drawn;
+    long long opaque = 0;
+    bool partial = false;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(label.picture.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha == 0) continue;
+            drawn |= QRect(x, y, 1, 1);
+            if (alpha == 255)
+                ++opaque;
+            else
+                partial = true;
+        }
+    }
+    label.drawn = drawn;
+    label.boxed = !partial && opaque == static_cast<long long>(drawn.width()) * drawn.height();
+    return true;
+}
+
+QRect ChartLabels::CoverAt(const Label& label, QPoint at) const {
+    const QPoint corner = at - QPoint(kMargin, kMargin);
+    return label.boxed ? label.drawn.translated(corner) : QRect(corner, label.picture.size());
+}
+
+void ChartLabels::StartAfresh(const QFont& font, const QColor& background) {
+    font_ = font;
+    background_ = background;
+    for (Label& label : labels_) label.onPicture = false;
+    drawn_.clear();
+    restored_ = QRegion();
+    redraw_.fill(true);
+}
+
+void ChartLabels::StartGoingOn(QImage& image, const QRegion& tracesToChange, const QFont& font,
+                               const QColor& background) {
+    font_ = font;
+    background_ = background;
+    redraw_.fill(false);
+    std::array<bool, kSlots> wanted{};
+    std::array<QRect, kSlots> newCover{};
+    for (const Wanted& w : wanted_) {
+        Label& label = labels_[static_cast<std::size_t>(w.slot)];
+        const bool changed = Prepare(label, w) || label.at != w.at || !label.onPicture;
+        wanted[w.slot] = true;
+        newCover[w.slot] = CoverAt(label, w.at).intersected(image.rect());
+        redraw_[w.slot] = changed || tracesToChange.intersects(label.cover) || tracesToChange.intersects(newCover[w.slot]);
+    }
+    // A label that shares pixels with one drawn again is drawn again too.
+    for (bool more = true; more;) {
+        more = false;
+        for (const int s : drawn_) {
+            if (redraw_[s] || !wanted[s]) continue;
+            for (int t = 0; t < kSlots; ++t) {
+                if (!redraw_[t] && wanted[t]) continue;
+                const Label& other = labels_[static_cast<std::size_t>(t)];
+                const QRect& mine = labels_[static_cast<std::size_t>(s)].cover;
+                if ((other.onPicture && mine.intersects(other.cover)) || (redraw_[t] && mine.intersects(newCover[t]))) {
+                    redraw_[s] = more = true;
+                    break;
+                }
+            }
+        }
+    }
+    // Backwards, so that overlapping labels give back what lay under the first.
+    for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it) {
+        const int s = *it;
+        if (wanted[s] && !redraw_[s]) continue;
+        Label& label = labels_[static_cast<std::size_t>(s)];
+        if (label.onPicture) {
+            RestoreArea(image, label.cover, label.under);
+            restored_ += label.cover;
+        }
+        label.onPicture = false;
+    }
+}
+
+void ChartLabels::Put(QImage& image, QPainter& painter, QRegion& changed) {
+    changed += restored_;
+    restored_ = QRegion();
+    drawn_.clear();
+    const bool keep = Keepable(image);
+    for (const Wanted& w : wanted_) {
+        Label& label = labels_[static_cast<std::size_t>(w.slot)];
+        drawn_.push_back(w.slot);
+        if (!redraw_[w.slot]) continue;
+        Prepare(label, w);
+        label.at = w.at;
+        label.cover = CoverAt(label, w.at).intersected(image.rect());
+        changed += label.cover;
+        if (keep) SaveArea(image, label.cover, label.under);
+        label.onPicture = keep;
+        const QPoint corner = w.at - QPoint(kMargin, kMargin);
+        if (label.boxed) {
+            painter.drawImage(label.cover.topLeft(), label.picture, label.cover.translated(-corner));
+        } else {
+            painter.setPen(w.colour);
+            painter.setBackgroundMode(Qt::OpaqueMode);
+            painter.setBackground(background_);
+            painter.drawText(QPoint(w.at.x(), w.at.y() + QFontMetrics(painter.font()).ascent()), w.text);
+            painter.setBackgroundMode(Qt::TransparentMode);
+        }
+    }
+    wanted_.clear();
+}
+
+}  // namespace chart

@@ -1,0 +1,75 @@
+#pragma once
+// The chart's texts over its traces (range labels and span label). Each
+// stays rendered from one paint to the next together with what lies under
+// it, so that a paint which only moves the traces on draws no text again
+// unless the text changed or the traces under it did.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class QPainter;
+
+namespace chart {
+
+class ChartLabels {
+public:
+    static constexpr int kSlots = 11;
+
+    // The labels of the coming paint, in drawing order: text with its
+    // top-left corner at `at`, on the background.
+    void Want(int slot, QPoint at, const QString& text, const QColor& colour);
+
+    // For a paint that starts afresh: nothing drawn before is on the picture.
+    void StartAfresh(const QFont& font, const QColor& background);
+    // For a paint that keeps the picture and changes the traces in
+    // tracesToChange: takes the labels that must be drawn again off the
+    // picture, giving back what lay under them.
+    void StartGoingOn(QImage& image, const QRegion& tracesToChange, const QFont& font, const QColor& background);
+
+    // Draws what must be drawn of the wanted labels and adds the pixels
+    // that changed to changed.
+    void Put(QImage& image, QPainter& painter, QRegion& changed);
+
+private:
+    struct Label {
+        QString text;
+        QFont font;
+        QColor colour;
+        QColor background;
+        QImage picture;       // the text on its background, transparent around it
+        QRect drawn;          // the pixels drawn in picture
+        bool boxed = false;   // nothing of the text lies outside its background
+        QPoint at;            // corner on the picture
+        bool onPicture = false;
+        QRect cover;          // what it covers on the picture
+        std::vector<QRgb> under;  // what lay there before
+    };
+    struct Wanted {
+        int slot;
+        QPoint at;
+        QString text;
+        QColor colour;
+    };
+
+    // Renders the label again when its text or look changed; true then.
+    bool Prepare(Label& label, const Wanted& w);
+    QRect CoverAt(const Label& label, QPoint at) const;
+
+    QFont font_;
+    QColor background_;
+    std::array<Label, kSlots> labels_;
+    std::vector<Wanted> wanted_;
+    std::vector<int> drawn_;                // slots in the order the last paint drew them
+    std::array<bool, kSlots> redraw_{};     // slots this paint draws
+    QRegion restored_;                      // where labels were taken off
+};
+
+}  // namespace chart
