@@ -13,6 +13,13 @@ namespace {
 // Room around a label's background for glyphs that reach beyond it.
 constexpr int kMargin = 8;
 
+// Room enough for any text of its length, with the margin all round.
+QSize RoomFor(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    const int widest = std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2);
+    return {static_cast<int>(text.size()) * widest + 2 * kMargin, metrics.height() + 2 * kMargin};
+}
+
 // Pictures whose pixels are 32-bit words can have parts kept and put back.
 bool Keepable(const QImage& image) { return image.depth() == 32; }
 
@@ -38,59 +45,76 @@ void ChartLabels::Want(int slot, QPoint at, const QString& text, const QColor& c
 }
 
 bool ChartLabels::Prepare(Label& label, const Wanted& w) {
-    if (label.text == w.text && label.font == font_ && label.colour == w.colour && label.background == background_ &&
-        !label.picture.isNull())
-        return false;
+    label.fresh = !(label.text == w.text && label.font == font_ && label.colour == w.colour &&
+                    label.background == background_);
+    if (!label.fresh) return false;
     label.text = w.text;
     label.font = font_;
     label.colour = w.colour;
     label.background = background_;
-    // Room enough for any text of its length; drawn opaquely, the text fills
-    // its own background, laid out once.
-    const QFontMetrics metrics(font_);
-    const QSize size(static_cast<int>(w.text.size()) * std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2) +
-                         2 * kMargin,
-                     metrics.height() + 2 * kMargin);
-    if (label.picture.size() != size) label.picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    label.picture.fill(Qt::transparent);
-    QPainter p(&label.picture);
-    p.setFont(font_);
-    p.setPen(w.colour);
+    label.rendered = false;
+    return true;
+}
+
+ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QFont& font, const QColor& colour,
+                                                const QColor& background, const QString& text) {
+    // Drawn opaquely, the text fills its own background, laid out once.
+    const QSize size = RoomFor(font, text);
+    if (picture.size() != size) picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(colour);
     p.setBackgroundMode(Qt::OpaqueMode);
-    p.setBackground(background_);
-    p.drawText(QPoint(kMargin, kMargin + metrics.ascent()), w.text);
+    p.setBackground(background);
+    p.drawText(QPoint(kMargin, kMargin + p.fontMetrics().ascent()), text);
     p.end();
     // Text that stays on its background (every pixel drawn is opaque and
     // they form one rectangle) looks the same on any picture and can be
     // copied; text beyond it is drawn where it goes.
-    QRect drawn;
+    Rendered r;
     long long opaque = 0;
     bool partial = false;
     for (int y = 0; y < size.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(label.picture.constScanLine(y));
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const int alpha = qAlpha(line[x]);
             if (alpha == 0) continue;
-            drawn |= QRect(x, y, 1, 1);
+            r.drawn |= QRect(x, y, 1, 1);
             if (alpha == 255)
                 ++opaque;
             else
                 partial = true;
         }
     }
-    label.drawn = drawn;
-    label.boxed = !partial && opaque == static_cast<long long>(drawn.width()) * drawn.height();
-    return true;
+    r.boxed = !partial && opaque == static_cast<long long>(r.drawn.width()) * r.drawn.height();
+    return r;
 }
 
 QRect ChartLabels::CoverAt(const Label& label, QPoint at) const {
     const QPoint corner = at - QPoint(kMargin, kMargin);
-    return label.boxed ? label.drawn.translated(corner) : QRect(corner, label.picture.size());
+    if (label.rendered && label.boxed) return label.drawn.translated(corner);
+    return QRect(corner, RoomFor(font_, label.text));
+}
+
+const QFont& ChartLabels::OnPictures(const QFont& font) {
+    // A font leaves open what a picture's painter fills in (its size, for
+    // one): measure and render with what a painter would draw.
+    if (!(font == givenFont_) || !fontResolved_) {
+        QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&probe);
+        p.setFont(font);
+        givenFont_ = font;
+        font_ = p.font();
+        fontResolved_ = true;
+    }
+    return font_;
 }
 
 void ChartLabels::StartAfresh(const QFont& font, const QColor& background) {
-    font_ = font;
+    OnPictures(font);
     background_ = background;
+    for (const Wanted& w : wanted_) Prepare(labels_[static_cast<std::size_t>(w.slot)], w);
     for (Label& label : labels_) label.onPicture = false;
     drawn_.clear();
     restored_ = QRegion();
@@ -99,7 +123,7 @@ void ChartLabels::StartAfresh(const QFont& font, const QColor& background) {
 
 void ChartLabels::StartGoingOn(QImage& image, const QRegion& tracesToChange, const QFont& font,
                                const QColor& background) {
-    font_ = font;
+    OnPictures(font);
     background_ = background;
     redraw_.fill(false);
     std::array<bool, kSlots> wanted{};
@@ -149,20 +173,28 @@ void ChartLabels::Put(QImage& image, QPainter& painter, QRegion& changed) {
         Label& label = labels_[static_cast<std::size_t>(w.slot)];
         drawn_.push_back(w.slot);
         if (!redraw_[w.slot]) continue;
-        Prepare(label, w);
+        // A text that changes with every paint (the span) is drawn where it
+        // goes; one that stays is rendered once and then copied.
+        if (!label.fresh && !label.rendered) {
+            const Rendered r = RenderOpaque(label.picture, font_, w.colour, background_, w.text);
+            label.drawn = r.drawn;
+            label.boxed = r.boxed;
+            label.rendered = true;
+        }
         label.at = w.at;
         label.cover = CoverAt(label, w.at).intersected(image.rect());
         changed += label.cover;
         if (keep) SaveArea(image, label.cover, label.under);
         label.onPicture = keep;
-        const QPoint corner = w.at - QPoint(kMargin, kMargin);
-        if (label.boxed) {
+        if (label.rendered && label.boxed) {
+            const QPoint corner = w.at - QPoint(kMargin, kMargin);
             painter.drawImage(label.cover.topLeft(), label.picture, label.cover.translated(-corner));
         } else {
+            painter.setFont(font_);
             painter.setPen(w.colour);
             painter.setBackgroundMode(Qt::OpaqueMode);
             painter.setBackground(background_);
-            painter.drawText(QPoint(w.at.x(), w.at.y() + QFontMetrics(painter.font()).ascent()), w.text);
+            painter.drawText(QPoint(w.at.x(), w.at.y() + painter.fontMetrics().ascent()), w.text);
             painter.setBackgroundMode(Qt::TransparentMode);
         }
     }

@@ -44,12 +44,14 @@ private:
         QFont font;
         QColor colour;
         QColor background;
-        QImage picture;       // the text on its background, transparent around it
-        QRect drawn;          // the pixels drawn in picture
-        bool boxed = false;   // nothing of the text lies outside its background
-        QPoint at;            // corner on the picture
+        bool fresh = true;      // text or look changed in this paint
+        bool rendered = false;  // picture holds the text
+        QImage picture;         // the text on its background, transparent around it
+        QRect drawn;            // the pixels drawn in picture
+        bool boxed = false;     // nothing of the text lies outside its background
+        QPoint at;                // corner on the picture
         bool onPicture = false;
-        QRect cover;          // what it covers on the picture
+        QRect cover;              // what it covers on the picture
         std::vector<QRgb> under;  // what lay there before
     };
     struct Wanted {
@@ -59,11 +61,21 @@ private:
         QColor colour;
     };
 
-    // Renders the label again when its text or look changed; true then.
+    struct Rendered {
+        QRect drawn;         // the pixels drawn
+        bool boxed = false;  // all opaque, one rectangle
+    };
+    // Takes the wanted text and look; true when they changed.
     bool Prepare(Label& label, const Wanted& w);
+    static Rendered RenderOpaque(QImage& picture, const QFont& font, const QColor& colour, const QColor& background,
+                                 const QString& text);
     QRect CoverAt(const Label& label, QPoint at) const;
 
-    QFont font_;
+    const QFont& OnPictures(const QFont& font);
+
+    QFont givenFont_;
+    bool fontResolved_ = false;
+    QFont font_;  // givenFont_ as a picture's painter draws it
     QColor background_;
     std::array<Label, kSlots> labels_;
     std::vector<Wanted> wanted_;

@@ -215,8 +215,9 @@ void ChartPainter::ContinueTraces(QImage& image, QPainter& p, std::int64_t count
         right = std::min(right, W - 1);
         if (right < left) return;
         const QRect strip(left, 0, right - left + 1, H);
-        p.setClipRect(strip);
+        // Filled before clipping: a clipped fill is handed to a thread pool.
         p.fillRect(strip, style.background);
+        p.setClipRect(strip);
         DrawTraces(p, in, style, lastChannel, std::max(0, L - right - kReach), std::min(L, L - left + kReach));
         p.setClipping(false);
         changed_ += strip;

@@ -427,7 +427,10 @@ TEST_F(ChartPicture, LabelsLookLikePlainTextOnTheBackground) {
     in.dmmUnit = "VDC";
     const QString units[kChannelCount] = {QStringLiteral("V"), QStringLiteral("A"), QStringLiteral("W"),
                                           QStringLiteral("\u03a9"), QStringLiteral("VDC")};
-    for (const int n : {5, 8, 8}) {
+    // The window's monospaced font, and a proportional one.
+    for (const QFont& font : {QFont(QStringLiteral("monospace")), QFont(QStringLiteral("sans-serif"))})
+    for (const int n : {5, 8, 8, 9}) {
+        style.font = font;
         Fill(history, n);  // the traces stay left of the labels
         painter.Paint(image, history, in, style);
 
@@ -450,7 +453,7 @@ TEST_F(ChartPicture, LabelsLookLikePlainTextOnTheBackground) {
         p.setPen(style.spanLabel);
         text(370, 100 - style.rowHeight, SpanLabel(history.At(0).Time, history.At(n - 1).Time));
         p.end();
-        EXPECT_TRUE(image == expected) << n << " samples";
+        EXPECT_TRUE(image == expected) << n << " samples, " << font.family().toStdString();
     }
 }
 
