@@ -13,13 +13,6 @@ namespace {
 // Room around a label's background for glyphs that reach beyond it.
 constexpr int kMargin = 8;
 
-// Room enough for any text of its length, with the margin all round.
-QSize RoomFor(const QFont& font, const QString& text) {
-    const QFontMetrics metrics(font);
-    const int widest = std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2);
-    return {static_cast<int>(text.size()) * widest + 2 * kMargin, metrics.height() + 2 * kMargin};
-}
-
 // Pictures whose pixels are 32-bit words can have parts kept and put back.
 bool Keepable(const QImage& image) { return image.depth() == 32; }
 
@@ -56,18 +49,22 @@ bool ChartLabels::Prepare(Label& label, const Wanted& w) {
     return true;
 }
 
-ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QFont& font, const QColor& colour,
-                                                const QColor& background, const QString& text) {
+QSize ChartLabels::RoomFor(const QString& text) const {
+    // Enough for any text of its length, with the margin all round.
+    return {static_cast<int>(text.size()) * widest_ + 2 * kMargin, height_ + 2 * kMargin};
+}
+
+ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QColor& colour, const QString& text) const {
     // Drawn opaquely, the text fills its own background, laid out once.
-    const QSize size = RoomFor(font, text);
+    const QSize size = RoomFor(text);
     if (picture.size() != size) picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
-    p.setFont(font);
+    p.setFont(font_);
     p.setPen(colour);
     p.setBackgroundMode(Qt::OpaqueMode);
-    p.setBackground(background);
-    p.drawText(QPoint(kMargin, kMargin + p.fontMetrics().ascent()), text);
+    p.setBackground(background_);
+    p.drawText(QPoint(kMargin, kMargin + ascent_), text);
     p.end();
     // Text that stays on its background (every pixel drawn is opaque and
     // they form one rectangle) looks the same on any picture and can be
@@ -94,7 +91,7 @@ ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QFont& fo
 QRect ChartLabels::CoverAt(const Label& label, QPoint at) const {
     const QPoint corner = at - QPoint(kMargin, kMargin);
     if (label.rendered && label.boxed) return label.drawn.translated(corner);
-    return QRect(corner, RoomFor(font_, label.text));
+    return QRect(corner, RoomFor(label.text));
 }
 
 const QFont& ChartLabels::OnPictures(const QFont& font) {
@@ -107,6 +104,10 @@ const QFont& ChartLabels::OnPictures(const QFont& font) {
         givenFont_ = font;
         font_ = p.font();
         fontResolved_ = true;
+        const QFontMetrics metrics = p.fontMetrics();
+        ascent_ = metrics.ascent();
+        height_ = metrics.height();
+        widest_ = std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2);
     }
     return font_;
 }
@@ -176,7 +177,7 @@ void ChartLabels::Put(QImage& image, QPainter& painter, QRegion& changed) {
         // A text that changes with every paint (the span) is drawn where it
         // goes; one that stays is rendered once and then copied.
         if (!label.fresh && !label.rendered) {
-            const Rendered r = RenderOpaque(label.picture, font_, w.colour, background_, w.text);
+            const Rendered r = RenderOpaque(label.picture, w.colour, w.text);
             label.drawn = r.drawn;
             label.boxed = r.boxed;
             label.rendered = true;
@@ -194,7 +195,7 @@ void ChartLabels::Put(QImage& image, QPainter& painter, QRegion& changed) {
             painter.setPen(w.colour);
             painter.setBackgroundMode(Qt::OpaqueMode);
             painter.setBackground(background_);
-            painter.drawText(QPoint(w.at.x(), w.at.y() + painter.fontMetrics().ascent()), w.text);
+            painter.drawText(QPoint(w.at.x(), w.at.y() + ascent_), w.text);
             painter.setBackgroundMode(Qt::TransparentMode);
         }
     }

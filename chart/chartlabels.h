@@ -67,8 +67,9 @@ private:
     };
     // Takes the wanted text and look; true when they changed.
     bool Prepare(Label& label, const Wanted& w);
-    static Rendered RenderOpaque(QImage& picture, const QFont& font, const QColor& colour, const QColor& background,
-                                 const QString& text);
+    // The text on the background into picture, with the margin all round.
+    Rendered RenderOpaque(QImage& picture, const QColor& colour, const QString& text) const;
+    QSize RoomFor(const QString& text) const;
     QRect CoverAt(const Label& label, QPoint at) const;
 
     const QFont& OnPictures(const QFont& font);
@@ -76,6 +77,9 @@ private:
     QFont givenFont_;
     bool fontResolved_ = false;
     QFont font_;  // givenFont_ as a picture's painter draws it
+    int ascent_ = 0;
+    int height_ = 0;
+    int widest_ = 0;  // room for a character
     QColor background_;
     std::array<Label, kSlots> labels_;
     std::vector<Wanted> wanted_;

@@ -75,9 +75,20 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     const auto row = [&](const TChartSample& s, int k) { return RowOf(ChannelValue(s, k), ranges_.min[k], scale[k], H); };
     const int lastChannel = LastChannel(in.hasDmm);
     std::swap(rows_, lastRows_);
-    for (int k = lastChannel; k >= 0; --k)
-        if (in.shown[k])
-            for (int i = 0; i <= L; ++i) rows_[k][i] = row(records_[i], k);
+    // With the same ranges and the records seen before still on show, only
+    // the new records' rows are computed; the others move along.
+    const std::int64_t appended = count - lastPaint_.count;
+    const bool rowsKept = lastPaint_.rowsKnown && window_.first == 0 && appended >= 0 && appended <= L &&
+                          L - appended <= lastPaint_.last && H == lastPaint_.size.height() &&
+                          lastChannel == lastPaint_.lastChannel && in.shown == lastPaint_.shown &&
+                          ranges_.max == lastPaint_.ranges.max && ranges_.min == lastPaint_.ranges.min &&
+                          scale == lastPaint_.scale && records_[appended].Time == lastPaint_.newestTime;
+    const int fresh = rowsKept ? static_cast<int>(appended) : L + 1;
+    for (int k = lastChannel; k >= 0; --k) {
+        if (!in.shown[k]) continue;
+        if (rowsKept) std::copy_n(lastRows_[k].begin(), L + 1 - fresh, rows_[k].begin() + fresh);
+        for (int i = 0; i < fresh; ++i) rows_[k][i] = row(records_[i], k);
+    }
 
     changed_ = QRegion();
     if (image.isNull()) {
@@ -90,12 +101,17 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
 
     for (int k = lastChannel; k >= 0; --k) {
         if (!in.shown[k]) continue;
+        RangeTexts& texts = rangeTexts_[k];
         const QString unit = LabelUnit(k, in);
+        if (!texts.known || texts.max != ranges_.max[k] || texts.min != ranges_.min[k] ||
+            texts.dmmMathActive != in.dmmMathActive || texts.unit != unit) {
+            texts = {true, ranges_.max[k], ranges_.min[k], in.dmmMathActive, unit,
+                     QString::fromStdString(FormatSIValue(ranges_.max[k], in.dmmMathActive)) + unit,
+                     QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit};
+        }
         const int x = k * kLabelColumn + kLabelLeft;
-        labels_.Want(2 * k, QPoint(x, 10),
-                     QString::fromStdString(FormatSIValue(ranges_.max[k], in.dmmMathActive)) + unit, style.colours[k]);
-        labels_.Want(2 * k + 1, QPoint(x, H - style.rowHeight),
-                     QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit, style.colours[k]);
+        labels_.Want(2 * k, QPoint(x, 10), texts.top, style.colours[k]);
+        labels_.Want(2 * k + 1, QPoint(x, H - style.rowHeight), texts.bottom, style.colours[k]);
     }
     labels_.Want(kSpanLabelSlot, QPoint(kSpanLabelLeft, H - style.rowHeight),
                  QString::fromStdString(SpanLabel(newestTime, spanTime)), style.spanLabel);
@@ -137,6 +153,10 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     lastPaint_.size = image.size();
     lastPaint_.count = count;
     lastPaint_.last = L;
+    lastPaint_.rowsKnown = window_.first == 0;
+    lastPaint_.ranges = ranges_;
+    lastPaint_.scale = scale;
+    lastPaint_.newestTime = L >= 0 ? records_[0].Time : 0;
     lastPaint_.lastChannel = lastChannel;
     lastPaint_.shown = in.shown;
     lastPaint_.colours = style.colours;

@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QRegion>
 #include <QSizeF>
+#include <QString>
 
 #include <array>
 #include <string>
@@ -90,7 +91,22 @@ private:
         std::array<bool, kChannelCount> shown{};
         std::array<QColor, kChannelCount> colours;
         QColor background;
+        bool rowsKnown = false;  // rows_ hold records 0 to last
+        Ranges ranges;
+        std::array<double, kChannelCount> scale{};
+        double newestTime = 0;
     };
+    // A channel's range label texts, kept while its range stays.
+    struct RangeTexts {
+        bool known = false;
+        double max = 0;
+        double min = 0;
+        bool dmmMathActive = false;
+        QString unit;
+        QString top;
+        QString bottom;
+    };
+    std::array<RangeTexts, kChannelCount> rangeTexts_;
     LastPaint lastPaint_;
     QRegion changed_;
 

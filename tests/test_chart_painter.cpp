@@ -474,12 +474,14 @@ TEST_F(ChartPicture, ImagesWiderThan3600ColumnsAreDrawn) {
 // fresh painter draws, while the history grows, once it scrolls, across
 // lines that leave the image, and after paints that could not go on.
 TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
-    for (const QSize size : {QSize(60, 50), QSize(420, 100)}) {
+    // Fixed ranges, so that most paints go on; automatic ones, which move with the records.
+    for (const auto& [size, mode] : {std::pair{QSize(60, 50), ScaleMode::Fixed}, std::pair{QSize(420, 100), ScaleMode::Fixed},
+                                     std::pair{QSize(60, 50), ScaleMode::Automatic}}) {
         ChartHistoryBuffer history;
         ChartPainter goingOn;
         QImage picture(size, QImage::Format_RGB32);
         ChartInput in;
-        in.scale.mode = ScaleMode::Fixed;  // ranges that stay, so that most paints go on
+        in.scale.mode = mode;
         in.scale.maxVoltage = 30;
         in.scale.maxCurrent = 5;
         in.scale.maxPower = 150;
@@ -526,7 +528,9 @@ TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
                 }
             }
         }
-        EXPECT_GT(continued, size.width() / 2);  // while it grows, most paints only add to the last
+        if (mode == ScaleMode::Fixed) {
+            EXPECT_GT(continued, size.width() / 2);  // growing, most paints only add
+        }
     }
 }
 
