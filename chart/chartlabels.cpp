@@ -38,14 +38,13 @@ void ChartLabels::Want(int slot, QPoint at, const QString& text, const QColor& c
 }
 
 bool ChartLabels::Prepare(Label& label, const Wanted& w) {
-    label.fresh = !(label.text == w.text && label.font == font_ && label.colour == w.colour &&
-                    label.background == background_);
-    if (!label.fresh) return false;
+    if (label.text == w.text && label.font == font_ && label.colour == w.colour && label.background == background_)
+        return false;
     label.text = w.text;
     label.font = font_;
     label.colour = w.colour;
     label.background = background_;
-    label.rendered = false;
+    Render(label);
     return true;
 }
 
@@ -66,9 +65,8 @@ ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QColor& c
     p.setBackground(background_);
     p.drawText(QPoint(kMargin, kMargin + ascent_), text);
     p.end();
-    // Text that stays on its background (every pixel drawn is opaque and
-    // they form one rectangle) looks the same on any picture and can be
-    // copied; text beyond it is drawn where it goes.
+    // Text that stays on its background: every pixel drawn is opaque and
+    // they form one rectangle.
     Rendered r;
     long long opaque = 0;
     bool partial = false;
@@ -89,9 +87,21 @@ ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QColor& c
 }
 
 QRect ChartLabels::CoverAt(const Label& label, QPoint at) const {
-    const QPoint corner = at - QPoint(kMargin, kMargin);
-    if (label.rendered && label.boxed) return label.drawn.translated(corner);
-    return QRect(corner, RoomFor(label.text));
+    return label.drawn.translated(at - QPoint(kMargin, kMargin));
+}
+
+void ChartLabels::Render(Label& label) const {
+    const Rendered r = RenderOpaque(label.picture, label.colour, label.text);
+    label.drawn = r.drawn;
+    if (!r.boxed) {
+        // A glyph reaches past its background: it is drawn on the background
+        // there too, so that the label is one opaque rectangle to copy.
+        label.picture.fill(background_);
+        QPainter p(&label.picture);
+        p.setFont(font_);
+        p.setPen(label.colour);
+        p.drawText(QPoint(kMargin, kMargin + ascent_), label.text);
+    }
 }
 
 const QFont& ChartLabels::OnPictures(const QFont& font) {
@@ -174,30 +184,13 @@ void ChartLabels::Put(QImage& image, QPainter& painter, QRegion& changed) {
         Label& label = labels_[static_cast<std::size_t>(w.slot)];
         drawn_.push_back(w.slot);
         if (!redraw_[w.slot]) continue;
-        // A text that changes with every paint (the span) is drawn where it
-        // goes; one that stays is rendered once and then copied.
-        if (!label.fresh && !label.rendered) {
-            const Rendered r = RenderOpaque(label.picture, w.colour, w.text);
-            label.drawn = r.drawn;
-            label.boxed = r.boxed;
-            label.rendered = true;
-        }
         label.at = w.at;
         label.cover = CoverAt(label, w.at).intersected(image.rect());
         changed += label.cover;
         if (keep) SaveArea(image, label.cover, label.under);
         label.onPicture = keep;
-        if (label.rendered && label.boxed) {
-            const QPoint corner = w.at - QPoint(kMargin, kMargin);
-            painter.drawImage(label.cover.topLeft(), label.picture, label.cover.translated(-corner));
-        } else {
-            painter.setFont(font_);
-            painter.setPen(w.colour);
-            painter.setBackgroundMode(Qt::OpaqueMode);
-            painter.setBackground(background_);
-            painter.drawText(QPoint(w.at.x(), w.at.y() + ascent_), w.text);
-            painter.setBackgroundMode(Qt::TransparentMode);
-        }
+        const QPoint corner = w.at - QPoint(kMargin, kMargin);
+        painter.drawImage(label.cover.topLeft(), label.picture, label.cover.translated(-corner));
     }
     wanted_.clear();
 }

@@ -44,11 +44,8 @@ private:
         QFont font;
         QColor colour;
         QColor background;
-        bool fresh = true;      // text or look changed in this paint
-        bool rendered = false;  // picture holds the text
-        QImage picture;         // the text on its background, transparent around it
-        QRect drawn;            // the pixels drawn in picture
-        bool boxed = false;     // nothing of the text lies outside its background
+        QImage picture;  // the text on its background
+        QRect drawn;     // the pixels of picture that are the label
         QPoint at;                // corner on the picture
         bool onPicture = false;
         QRect cover;              // what it covers on the picture
@@ -65,12 +62,13 @@ private:
         QRect drawn;         // the pixels drawn
         bool boxed = false;  // all opaque, one rectangle
     };
-    // Takes the wanted text and look; true when they changed.
+    // Takes the wanted text and look, rendered; true when they changed.
     bool Prepare(Label& label, const Wanted& w);
     // The text on the background into picture, with the margin all round.
     Rendered RenderOpaque(QImage& picture, const QColor& colour, const QString& text) const;
     QSize RoomFor(const QString& text) const;
     QRect CoverAt(const Label& label, QPoint at) const;
+    void Render(Label& label) const;
 
     const QFont& OnPictures(const QFont& font);
 
