@@ -318,6 +318,7 @@ private:
     int dmmRangRGTag_ = 0;             // 1 while code sets the range choice
     std::int32_t dmmRangeItemsFunction_ = 0;  // designed with the Voltage DC items
     statistics::MeasurementStatistics statistics_;
+    statistics::GridTexts gridShown_;  // what the grid's cells were last given
     StartupPictureView* startupView_ = nullptr;
     bool reshowing_ = false;  // the window is re-shown after a border change
     std::unique_ptr<MeasurementRecorder> recorder_;

@@ -43,19 +43,24 @@ private:
     QFont valueFont_;
 };
 
-void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
-    QTableWidgetItem* cell = grid->item(row, column);
-    if (!cell) {
-        grid->setItem(row, column, new QTableWidgetItem(text));
-    } else if (cell->text() != text) {
-        cell->setText(text);
+// Writes the cells whose text differs from what they were last given
+// (shown), without reading every cell back at each reading. A cell that is
+// missing (a row the grid has just gained) is made.
+void WriteGrid(QTableWidget* grid, const statistics::GridTexts& texts, statistics::GridTexts& shown) {
+    for (int row = 0; row < grid->rowCount() && row < statistics::kGridRows; ++row) {
+        for (int column = 0; column < statistics::kGridColumns; ++column) {
+            const auto r = static_cast<std::size_t>(row);
+            const auto c = static_cast<std::size_t>(column);
+            const QString& text = texts[r][c];
+            QTableWidgetItem* cell = grid->item(row, column);
+            if (!cell) {
+                grid->setItem(row, column, new QTableWidgetItem(text));
+            } else if (shown[r][c] != text) {
+                cell->setText(text);
+            }
+            shown[r][c] = text;
+        }
     }
-}
-
-void WriteGrid(QTableWidget* grid, const statistics::GridTexts& texts) {
-    for (int row = 0; row < grid->rowCount() && row < statistics::kGridRows; ++row)
-        for (int column = 0; column < statistics::kGridColumns; ++column)
-            SetCell(grid, row, column, texts[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
 }
 
 }  // namespace
@@ -71,7 +76,7 @@ void TPsuFrontpF::WireStatistics() {
     QFont valueFont = ui->sruntime->font();  // the fixed-pitch font of the page
     valueFont.setPixelSize(13);
     grid->setItemDelegate(new StatisticsGridDelegate(valueFont, grid));
-    WriteGrid(grid, statistics::DesignedGrid());
+    WriteGrid(grid, statistics::DesignedGrid(), gridShown_);
     // The one fixed row.
     for (int column = 0; column < statistics::kGridColumns; ++column)
         grid->item(0, column)->setBackground(palette().color(QPalette::Button));
@@ -112,7 +117,7 @@ void TPsuFrontpF::RefreshStatisticsPage() {
     context.chargeAh = published.ChargeAh;
     context.dmmMathActive = DmmMathActive;
     context.dmmFunction = published.DmmFunction;
-    WriteGrid(ui->StatSG, statistics::Grid(statistics_, context));
+    WriteGrid(ui->StatSG, statistics::Grid(statistics_, context), gridShown_);
     const QString runTime = statistics::RunTimeText(statistics_.Supply().StartTick(), TickMs());
     if (ui->sruntime->text() != runTime) ui->sruntime->setText(runTime);
 }

@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QStringList>
+#include <QTableWidgetItem>
 
 #include <memory>
 #include <vector>
@@ -265,6 +267,43 @@ TEST_F(FrontDisplay, StatusLineKeepsTheSizeOfItsLayout) {
     ui().tabInfo->resize(ui().tabInfo->width() - 40, ui().tabInfo->height() - 30);
     EXPECT_TRUE(WaitUntil(fits));
     window->hide();
+}
+
+// The grid writes only the cells whose text changed; a row it loses and
+// gains again (another supply identified) is filled again all the same.
+TEST_F(FrontDisplay, StatisticsGridFillsARowItGainsAgain) {
+    const auto showDmmReading = [&](double volts) {
+        PublishedReadings r;
+        r.MeasuredVoltage = volts;
+        r.MeasuredCurrent = 1;
+        r.FilteredCurrent = 1;
+        r.StatusWord = stCV | stOutputOn;
+        r.DmmReading = 1.5;
+        Publish(r);
+        ui().tabInfo->setCurrentWidget(ui().Tabstatistic);
+        window->ShowMeasurement(true, 0);
+    };
+    const auto dmmRow = [&] {
+        QStringList texts;
+        for (int column = 1; column < 5; ++column) {
+            const QTableWidgetItem* cell = ui().StatSG->item(6, column);
+            texts << (cell ? cell->text() : QStringLiteral("(none)"));
+        }
+        return texts;
+    };
+    HasDmm = true;
+    window->ShowDeviceInfo();
+    showDmmReading(5);
+    const QStringList shown = dmmRow();
+    ASSERT_FALSE(shown.contains(QStringLiteral("(none)")));
+    ASSERT_NE(shown[0], QStringLiteral("-0.0000"));
+
+    HasDmm = false;
+    window->ShowDeviceInfo();
+    HasDmm = true;
+    window->ShowDeviceInfo();
+    showDmmReading(6);
+    EXPECT_EQ(dmmRow(), shown);
 }
 
 TEST_F(FrontDisplay, SmallerSupplyLowersSliderWithoutSending) {
