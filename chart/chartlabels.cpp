@@ -53,7 +53,7 @@ QSize ChartLabels::RoomFor(const QString& text) const {
     return {static_cast<int>(text.size()) * widest_ + 2 * kMargin, height_ + 2 * kMargin};
 }
 
-ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QColor& colour, const QString& text) const {
+ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QColor& colour, const QString& text) {
     // Drawn opaquely, the text fills its own background, laid out once.
     const QSize size = RoomFor(text);
     if (picture.size() != size) picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -61,9 +61,12 @@ ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QColor& c
     QPainter p(&picture);
     p.setFont(font_);
     p.setPen(colour);
-    p.setBackgroundMode(Qt::OpaqueMode);
-    p.setBackground(background_);
-    p.drawText(QPoint(kMargin, kMargin + ascent_), text);
+    const QPoint baseline(kMargin, kMargin + ascent_);
+    if (!monospaced_.Draw(p, baseline, text, background_)) {
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(background_);
+        p.drawText(baseline, text);
+    }
     p.end();
     // Text that stays on its background: every pixel drawn is opaque and
     // they form one rectangle.
@@ -90,7 +93,7 @@ QRect ChartLabels::CoverAt(const Label& label, QPoint at) const {
     return label.drawn.translated(at - QPoint(kMargin, kMargin));
 }
 
-void ChartLabels::Render(Label& label) const {
+void ChartLabels::Render(Label& label) {
     const Rendered r = RenderOpaque(label.picture, label.colour, label.text);
     label.drawn = r.drawn;
     if (!r.boxed) {
@@ -118,6 +121,7 @@ const QFont& ChartLabels::OnPictures(const QFont& font) {
         ascent_ = metrics.ascent();
         height_ = metrics.height();
         widest_ = std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2);
+        monospaced_.SetFont(font_);
     }
     return font_;
 }

@@ -4,6 +4,8 @@
 // it, so that a paint which only moves the traces on draws no text again
 // unless the text changed or the traces under it did.
 
+#include "chart/monospacedtext.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -65,10 +67,10 @@ private:
     // Takes the wanted text and look, rendered; true when they changed.
     bool Prepare(Label& label, const Wanted& w);
     // The text on the background into picture, with the margin all round.
-    Rendered RenderOpaque(QImage& picture, const QColor& colour, const QString& text) const;
+    Rendered RenderOpaque(QImage& picture, const QColor& colour, const QString& text);
     QSize RoomFor(const QString& text) const;
     QRect CoverAt(const Label& label, QPoint at) const;
-    void Render(Label& label) const;
+    void Render(Label& label);
 
     const QFont& OnPictures(const QFont& font);
 
@@ -78,6 +80,7 @@ private:
     int ascent_ = 0;
     int height_ = 0;
     int widest_ = 0;  // room for a character
+    MonospacedText monospaced_;
     QColor background_;
     std::array<Label, kSlots> labels_;
     std::vector<Wanted> wanted_;

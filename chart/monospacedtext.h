@@ -1,0 +1,36 @@
+#pragma once
+// Draws a line of a monospaced font opaquely, pixel for pixel as QPainter's
+// drawText in opaque mode does, without laying the text out: the chart's
+// span label changes with every paint, and laying out is most of its cost.
+// Whether the font's glyphs stand one advance apart is checked once, against
+// a laid-out line.
+
+#include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+
+class QColor;
+class QPainter;
+class QPoint;
+class QString;
+
+namespace chart {
+
+class MonospacedText {
+public:
+    void SetFont(const QFont& font);
+    // False, drawing nothing, when the font or a character of text does not
+    // allow it; the caller then draws the text itself.
+    bool Draw(QPainter& painter, QPoint baseline, const QString& text, const QColor& background);
+
+private:
+    bool usable_ = false;
+    QRawFont raw_;
+    qreal advance_ = 0;
+    qreal ascent_ = 0;
+    qreal descent_ = 0;
+    QList<QPointF> positions_;
+};
+
+}  // namespace chart
