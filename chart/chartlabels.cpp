@@ -73,18 +73,23 @@ ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QColor& c
     Rendered r;
     long long opaque = 0;
     bool partial = false;
+    int left = size.width(), right = -1, top = size.height(), bottom = -1;
     for (int y = 0; y < size.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const int alpha = qAlpha(line[x]);
             if (alpha == 0) continue;
-            r.drawn |= QRect(x, y, 1, 1);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
             if (alpha == 255)
                 ++opaque;
             else
                 partial = true;
         }
     }
+    if (right >= 0) r.drawn = QRect(QPoint(left, top), QPoint(right, bottom));
     r.boxed = !partial && opaque == static_cast<long long>(r.drawn.width()) * r.drawn.height();
     return r;
 }
