@@ -2,7 +2,8 @@
 // samples, five channels shown, cursor drawn) at the narrow designed size and
 // at 1920 x 1000. Prints the median and 99th percentile paint time, and the
 // heap allocations per paint in the steady state (label texts; the history
-// copy and the point list are reused).
+// copy and the point list are reused). Then the same while polling: one new
+// sample per paint and no cursor, each paint going on from the last.
 #include "app/psucommon.h"
 #include "chart/chartpainter.h"
 
@@ -83,6 +84,53 @@ void Run(int width, int height, int paints, const ChartHistoryBuffer& history) {
                 width, height, median, p99, paints, allocations, bytes);
 }
 
+// The steady state while polling: one new sample per paint, no cursor, so
+// that each paint goes on from the last picture.
+void RunAppending(int width, int height, int paints) {
+    ChartHistoryBuffer history;
+    chart::ChartPainter painter;
+    chart::ChartStyle style;
+    style.colours = {Qt::blue, Qt::red, Qt::magenta, QColor(255, 128, 0), Qt::darkCyan};
+    style.spanLabel = Qt::darkGreen;
+    style.background = QColor(240, 240, 240);
+    style.font = QFont(QStringLiteral("DejaVu Sans Mono"));
+    chart::ChartInput in;
+    in.hasDmm = true;
+    in.dmmUnit = "VDC";
+    in.scale.mode = chart::ScaleMode::Fixed;
+    in.scale.maxVoltage = 30;
+    in.scale.maxCurrent = 5;
+    in.scale.maxPower = 150;
+    QImage image(width, height, QImage::Format_RGB32);
+    int appended = 0;
+    const auto append = [&] {
+        TChartSample s;
+        s.Time = 46000.5 + appended * 0.08 / 86400;
+        s.Voltage = 12 + std::sin(appended * 0.05);
+        s.Current = 1 + 0.5 * std::cos(appended * 0.013);
+        s.Power = s.Voltage * s.Current;
+        s.Resistance = 10;
+        s.Dmm = 1;
+        history.Append(s);
+        ++appended;
+    };
+    for (int i = 0; i < width + 20; ++i) {  // full, scrolling from here on
+        append();
+        painter.Paint(image, history, in, style);
+    }
+    std::vector<double> ms;
+    ms.reserve(static_cast<std::size_t>(paints));
+    for (int i = 0; i < paints; ++i) {
+        append();
+        const auto start = Clock::now();
+        painter.Paint(image, history, in, style);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%4d x %4d, one new sample per paint: median %6.2f ms  p99 %6.2f ms\n", width, height,
+                ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,5 +142,7 @@ int main(int argc, char** argv) {
     Run(426, 355, paints, history);   // the chart window's designed picture
     Run(486, 204, paints, history);   // its room in the narrow layout
     Run(1920, 1000, paints, history);
+    RunAppending(486, 204, paints);
+    RunAppending(1920, 1000, paints);
     return 0;
 }
