@@ -52,16 +52,26 @@ void FillHistory(ChartHistoryBuffer& h) {
     }
 }
 
-void Run(int width, int height, int paints, const ChartHistoryBuffer& history) {
-    chart::ChartPainter painter;
+chart::ChartStyle BenchStyle() {
     chart::ChartStyle style;
     style.colours = {Qt::blue, Qt::red, Qt::magenta, QColor(255, 128, 0), Qt::darkCyan};
     style.spanLabel = Qt::darkGreen;
     style.background = QColor(240, 240, 240);
     style.font = QFont(QStringLiteral("DejaVu Sans Mono"));
+    return style;
+}
+
+chart::ChartInput BenchInput() {
     chart::ChartInput in;
     in.hasDmm = true;
     in.dmmUnit = "VDC";
+    return in;
+}
+
+void Run(int width, int height, int paints, const ChartHistoryBuffer& history) {
+    chart::ChartPainter painter;
+    const chart::ChartStyle style = BenchStyle();
+    chart::ChartInput in = BenchInput();
     in.cursorX = width / 2;
     QImage image(width, height, QImage::Format_RGB32);
 
@@ -89,14 +99,8 @@ void Run(int width, int height, int paints, const ChartHistoryBuffer& history) {
 void RunAppending(int width, int height, int paints) {
     ChartHistoryBuffer history;
     chart::ChartPainter painter;
-    chart::ChartStyle style;
-    style.colours = {Qt::blue, Qt::red, Qt::magenta, QColor(255, 128, 0), Qt::darkCyan};
-    style.spanLabel = Qt::darkGreen;
-    style.background = QColor(240, 240, 240);
-    style.font = QFont(QStringLiteral("DejaVu Sans Mono"));
-    chart::ChartInput in;
-    in.hasDmm = true;
-    in.dmmUnit = "VDC";
+    const chart::ChartStyle style = BenchStyle();
+    chart::ChartInput in = BenchInput();
     in.scale.mode = chart::ScaleMode::Fixed;
     in.scale.maxVoltage = 30;
     in.scale.maxCurrent = 5;
