@@ -92,7 +92,9 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
 
     changed_ = QRegion();
     if (image.isNull()) {
+        // The rows just made are not the ones the last paint kept.
         lastPaint_.continuable = false;
+        lastPaint_.rowsKnown = false;
         return false;
     }
     const int X = in.cursorX;

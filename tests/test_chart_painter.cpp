@@ -472,7 +472,8 @@ TEST_F(ChartPicture, ImagesWiderThan3600ColumnsAreDrawn) {
 
 // A painter that goes on from its last picture gives exactly the picture a
 // fresh painter draws, while the history grows, once it scrolls, across
-// lines that leave the image, and after paints that could not go on.
+// lines that leave the image, and after paints that could not go on or had
+// no image to paint.
 TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
     // Fixed ranges, so that most paints go on; automatic ones, which move with the records.
     for (const auto& [size, mode] : {std::pair{QSize(60, 50), ScaleMode::Fixed}, std::pair{QSize(420, 100), ScaleMode::Fixed},
@@ -511,6 +512,11 @@ TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
             in.shown[kPower] = step % 53 != 7;
             in.scrollPosition = step % 71 == 9 ? -2 : 0;
             const QImage old = picture.copy();
+            if (step % 29 == 11) {
+                QImage none;  // a window with no room paints nothing
+                goingOn.Paint(none, history, in, style);
+                history.Append(history.At(0));
+            }
             goingOn.Paint(picture, history, in, style);
             const QRegion changed = goingOn.Changed();
             continued += changed != QRegion(picture.rect());
