@@ -476,8 +476,17 @@ TEST_F(ChartPicture, ImagesWiderThan3600ColumnsAreDrawn) {
 // no image to paint.
 TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
     // Fixed ranges, so that most paints go on; automatic ones, which move with the records.
-    for (const auto& [size, mode] : {std::pair{QSize(60, 50), ScaleMode::Fixed}, std::pair{QSize(420, 100), ScaleMode::Fixed},
-                                     std::pair{QSize(60, 50), ScaleMode::Automatic}}) {
+    // The labels in a proportional font and, drawn as glyph runs, in a monospaced one.
+    struct Case {
+        QSize size;
+        ScaleMode mode;
+        QFont font;
+    };
+    const QFont monospaced(QStringLiteral("monospace"));
+    for (const auto& [size, mode, font] : {Case{QSize(60, 50), ScaleMode::Fixed, QFont()},
+                                           Case{QSize(420, 100), ScaleMode::Fixed, QFont()},
+                                           Case{QSize(420, 100), ScaleMode::Fixed, monospaced},
+                                           Case{QSize(60, 50), ScaleMode::Automatic, QFont()}}) {
         ChartHistoryBuffer history;
         ChartPainter goingOn;
         QImage picture(size, QImage::Format_RGB32);
@@ -487,7 +496,8 @@ TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
         in.scale.maxCurrent = 5;
         in.scale.maxPower = 150;
         in.dmmUnit = "VDC";
-        const ChartStyle style = Style();
+        ChartStyle style = Style();
+        style.font = font;
         std::uint32_t seed = 12345;
         const auto random = [&seed](int below) {
             seed = seed * 1664525u + 1013904223u;
