@@ -2,13 +2,12 @@
 
 #include "app/psuformat.h"
 
-#include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace chart {
 
@@ -99,7 +98,8 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     }
     const int X = in.cursorX;
     const bool cursorShown = X >= 0 && X <= L;
-    const bool goOn = !cursorShown && CanContinue(image, count, in, style, lastChannel);
+    const std::optional<Move> move = cursorShown ? std::nullopt : MoveOn(image, count, in, style, lastChannel);
+    const bool goOn = move.has_value();
 
     for (int k = lastChannel; k >= 0; --k) {
         if (!in.shown[k]) continue;
@@ -118,7 +118,7 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     labels_.Want(kSpanLabelSlot, QPoint(kSpanLabelLeft, H - style.rowHeight),
                  QString::fromStdString(SpanLabel(newestTime, spanTime)), style.spanLabel);
     if (goOn)
-        labels_.StartGoingOn(image, TracesToChange(image.size(), count), style.font, style.background);
+        labels_.StartGoingOn(image, TracesToChange(image.size(), *move), style.font, style.background);
     else
         labels_.StartAfresh(style.font, style.background);
 
@@ -127,7 +127,7 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     p.setBrush(Qt::NoBrush);
     p.setFont(style.font);
     if (goOn) {
-        ContinueTraces(image, p, count, in, style, lastChannel);
+        ContinueTraces(image, p, *move, in, style, lastChannel);
     } else {
         p.fillRect(image.rect(), style.background);
         changed_ = QRegion(image.rect());
@@ -182,46 +182,45 @@ void ChartPainter::DrawTraces(QPainter& p, const ChartInput& in, const ChartStyl
     }
 }
 
-bool ChartPainter::CanContinue(const QImage& image, std::int64_t count, const ChartInput& in,
-                               const ChartStyle& style, int lastChannel) const {
+std::optional<ChartPainter::Move> ChartPainter::MoveOn(const QImage& image, std::int64_t count, const ChartInput& in,
+                                                       const ChartStyle& style, int lastChannel) const {
     const LastPaint& last = lastPaint_;
     if (!last.continuable || window_.first != 0 || image.depth() != 32 || image.cacheKey() != last.pictureKey ||
         image.size() != last.size || last.lastChannel != lastChannel || last.shown != in.shown ||
         last.colours != style.colours || last.background != style.background)
-        return false;
+        return std::nullopt;
     const std::int64_t appended = count - last.count;
     const int L = window_.last;
     // Columns the traces moved to the left.
     const std::int64_t shift = appended - (L - last.last);
-    if (appended < 0 || L < last.last || shift < 0 || 4 * shift > image.width()) return false;
+    if (appended < 0 || L < last.last || shift < 0 || 4 * shift > image.width()) return std::nullopt;
     // The records seen before must lie where they lay, moved by the shift:
     // a new range, a cleared history or a new image height all move them.
     const int n = static_cast<int>(appended);
     for (int k = lastChannel; k >= 0; --k) {
         if (!in.shown[k]) continue;
-        if (!std::equal(rows_[k].begin() + n, rows_[k].begin() + L + 1, lastRows_[k].begin())) return false;
+        if (!std::equal(rows_[k].begin() + n, rows_[k].begin() + L + 1, lastRows_[k].begin())) return std::nullopt;
     }
-    return true;
+    return Move{n, static_cast<int>(shift)};
 }
 
-QRegion ChartPainter::TracesToChange(QSize size, std::int64_t count) const {
+QRegion ChartPainter::TracesToChange(QSize size, Move move) const {
     const int L = window_.last;
-    const int n = static_cast<int>(count - lastPaint_.count);
-    const int shift = n - (L - lastPaint_.last);
-    if (shift > 0) return QRegion(QRect(QPoint(0, 0), size));
+    const int n = move.appended;
+    if (move.shift > 0) return QRegion(QRect(QPoint(0, 0), size));
     if (n == 0) return {};
     const int left = std::max(0, L - n - kReach);
     const int right = std::min(size.width() - 1, L + kReach);
     return QRegion(QRect(left, 0, right - left + 1, size.height()));
 }
 
-void ChartPainter::ContinueTraces(QImage& image, QPainter& p, std::int64_t count, const ChartInput& in,
+void ChartPainter::ContinueTraces(QImage& image, QPainter& p, Move move, const ChartInput& in,
                                   const ChartStyle& style, int lastChannel) {
     const int W = image.width();
     const int H = image.height();
     const int L = window_.last;
-    const int n = static_cast<int>(count - lastPaint_.count);
-    const int shift = n - (L - lastPaint_.last);
+    const int n = move.appended;
+    const int shift = move.shift;
     if (shift > 0) {
         for (int y = 0; y < H; ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));

@@ -13,10 +13,10 @@
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
-#include <QSizeF>
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,9 +50,10 @@ public:
 
     // Paints one picture of the history into image, which gives the chart's
     // width and height. When the image still holds this painter's last
-    // picture, only what changed since is painted again. Returns true when the cursor was drawn; Readout() then
-    // holds the text of the record under it. Copies what it draws under the
-    // history's lock into buffers allocated once.
+    // picture, only what changed since is painted again. Returns true when
+    // the cursor was drawn; Readout() then holds the text of the record under
+    // it. Copies what it draws under the history's lock into buffers
+    // allocated once.
     bool Paint(QImage& image, const ChartHistoryBuffer& history, const ChartInput& in, const ChartStyle& style);
 
     const Ranges& CurrentRanges() const { return ranges_; }
@@ -63,20 +64,24 @@ public:
 
 private:
     std::string ReadoutOf(const TChartSample& r, const ChartInput& in) const;
-    // Rows of every shown channel's records 0 to L into rows_.
-    void ComputeRows(const ChartInput& in, int height, int lastChannel);
-    // True when the picture still holds the last paint and its traces,
+    // How the last paint's traces move on: records appended since, and
+    // columns they moved to the left.
+    struct Move {
+        int appended = 0;
+        int shift = 0;
+    };
+    // The move, when the picture still holds the last paint and its traces,
     // moved on by the records appended since, are today's traces.
-    bool CanContinue(const QImage& image, std::int64_t count, const ChartInput& in, const ChartStyle& style,
-                     int lastChannel) const;
+    std::optional<Move> MoveOn(const QImage& image, std::int64_t count, const ChartInput& in, const ChartStyle& style,
+                               int lastChannel) const;
     // Moves the last paint's traces on and draws only the columns that changed.
-    void ContinueTraces(QImage& image, QPainter& p, std::int64_t count, const ChartInput& in,
-                        const ChartStyle& style, int lastChannel);
+    void ContinueTraces(QImage& image, QPainter& p, Move move, const ChartInput& in, const ChartStyle& style,
+                        int lastChannel);
     // The traces of records from..to (0 = newest) of the shown channels; the
     // caller clips.
     void DrawTraces(QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int from, int to);
     // Where moving the traces on by the records appended changes them.
-    QRegion TracesToChange(QSize size, std::int64_t count) const;
+    QRegion TracesToChange(QSize size, Move move) const;
 
     ChartLabels labels_;
 
