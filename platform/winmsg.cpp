@@ -91,13 +91,25 @@ bool CanPostLocked(Registry& r, Handle handle) {
     return handle != 0 && r.dispatcher && !QCoreApplication::closingDown() && r.targets.count(handle) != 0;
 }
 
-// Under the registry's lock, after queuing: one delivery call for all that waits.
-void WakeLocked(Registry& r) {
-    if (r.wakePending) return;
+// Under the registry's lock, after queuing: whether this post must queue the
+// delivery call for all that waits. The call is queued after the lock is let
+// go (Wake): the GUI thread, woken by it, takes that lock at once.
+Dispatcher* ClaimWakeLocked(Registry& r) {
+    if (r.wakePending) return nullptr;
+    r.wakePending = true;
+    return r.dispatcher.data();
+}
+
+void Wake(Dispatcher* dispatcher) {
+    if (dispatcher == nullptr) return;
     // Looked up once: the call is queued at every poll. It carries no data of ours.
     static const QMetaMethod deliver =
         Dispatcher::staticMetaObject.method(Dispatcher::staticMetaObject.indexOfSlot("deliverWaiting()"));
-    r.wakePending = deliver.invoke(r.dispatcher.data(), Qt::QueuedConnection);
+    if (!deliver.invoke(dispatcher, Qt::QueuedConnection)) {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> g(r.lock);
+        r.wakePending = false;
+    }
 }
 
 }  // namespace
@@ -132,33 +144,41 @@ void UnregisterWindow(Handle handle) {
 bool PostMessage(Handle handle, unsigned msg, Param wParam, Param lParam) {
     if (handle == 0) return false;
     Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    if (!CanPostLocked(r, handle)) return false;
-    r.posted.push_back(Message{handle, msg, wParam, lParam});
-    WakeLocked(r);
+    Dispatcher* wake = nullptr;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        if (!CanPostLocked(r, handle)) return false;
+        r.posted.push_back(Message{handle, msg, wParam, lParam});
+        wake = ClaimWakeLocked(r);
+    }
+    Wake(wake);
     return true;
 }
 
 int PostCoalesced(std::span<const Posted> messages) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
     int queued = 0;
-    bool added = false;
-    for (const Posted& p : messages) {
-        if (!CanPostLocked(r, p.handle)) continue;
-        ++queued;
-        // A waiting one is delivered by the call already on its way.
-        const auto waiting = std::find_if(r.posted.begin(), r.posted.end(), [&p](const Message& m) {
-            return m.handle == p.handle && m.msg == p.msg && m.wParam == p.wParam;
-        });
-        if (waiting != r.posted.end()) {
-            waiting->lParam = p.lParam;
-            continue;
+    Dispatcher* wake = nullptr;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        bool added = false;
+        for (const Posted& p : messages) {
+            if (!CanPostLocked(r, p.handle)) continue;
+            ++queued;
+            // A waiting one is delivered by the call already on its way.
+            const auto waiting = std::find_if(r.posted.begin(), r.posted.end(), [&p](const Message& m) {
+                return m.handle == p.handle && m.msg == p.msg && m.wParam == p.wParam;
+            });
+            if (waiting != r.posted.end()) {
+                waiting->lParam = p.lParam;
+                continue;
+            }
+            r.posted.push_back(Message{p.handle, p.msg, p.wParam, p.lParam});
+            added = true;
         }
-        r.posted.push_back(Message{p.handle, p.msg, p.wParam, p.lParam});
-        added = true;
+        if (added) wake = ClaimWakeLocked(r);
     }
-    if (added) WakeLocked(r);
+    Wake(wake);
     return queued;
 }
 
