@@ -53,21 +53,36 @@ QSize ChartLabels::RoomFor(const QString& text) const {
     return {static_cast<int>(text.size()) * widest_ + 2 * kMargin, height_ + 2 * kMargin};
 }
 
-ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QColor& colour, const QString& text) {
+QPainter& ChartLabels::CleanPainter(Label& label, QSize size) {
+    if (!label.painter || label.picture.size() != size) {
+        label.painter.reset();
+        label.picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        label.picture.fill(Qt::transparent);
+        label.painter = std::make_unique<QPainter>(&label.picture);
+        label.painter->setFont(font_);
+    } else {
+        // Raster painting goes straight to the pixels: they can be cleared beside it.
+        for (int y = label.used.top(); y <= label.used.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(label.picture.scanLine(y)) + label.used.left(), label.used.width(), 0);
+    }
+    label.used = QRect();
+    return *label.painter;
+}
+
+ChartLabels::Rendered ChartLabels::RenderOpaque(Label& label) {
     // Drawn opaquely, the text fills its own background, laid out once.
+    const QString& text = label.text;
     const QSize size = RoomFor(text);
-    if (picture.size() != size) picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setFont(font_);
-    p.setPen(colour);
+    QPainter& p = CleanPainter(label, size);
+    if (p.pen().color() != label.colour) p.setPen(label.colour);
     const QPoint baseline(kMargin, kMargin + ascent_);
     if (!monospaced_.Draw(p, baseline, text, background_)) {
         p.setBackgroundMode(Qt::OpaqueMode);
         p.setBackground(background_);
         p.drawText(baseline, text);
+        p.setBackgroundMode(Qt::TransparentMode);
     }
-    p.end();
+    const QImage& picture = label.picture;
     // Text that stays on its background: every pixel drawn is opaque and
     // they form one rectangle.
     Rendered r;
@@ -90,6 +105,7 @@ ChartLabels::Rendered ChartLabels::RenderOpaque(QImage& picture, const QColor& c
         }
     }
     if (right >= 0) r.drawn = QRect(QPoint(left, top), QPoint(right, bottom));
+    label.used = r.drawn;
     r.boxed = !partial && opaque == static_cast<long long>(r.drawn.width()) * r.drawn.height();
     return r;
 }
@@ -99,15 +115,14 @@ QRect ChartLabels::CoverAt(const Label& label, QPoint at) const {
 }
 
 void ChartLabels::Render(Label& label) {
-    const Rendered r = RenderOpaque(label.picture, label.colour, label.text);
+    const Rendered r = RenderOpaque(label);
     label.drawn = r.drawn;
     if (!r.boxed) {
         // A glyph reaches past its background: it is drawn on the background
         // there too, so that the label is one opaque rectangle to copy.
-        label.picture.fill(background_);
-        QPainter p(&label.picture);
-        p.setFont(font_);
-        p.setPen(label.colour);
+        QPainter& p = *label.painter;
+        p.fillRect(label.picture.rect(), background_);
+        label.used = label.picture.rect();
         p.drawText(QPoint(kMargin, kMargin + ascent_), label.text);
     }
 }
@@ -127,6 +142,7 @@ const QFont& ChartLabels::OnPictures(const QFont& font) {
         height_ = metrics.height();
         widest_ = std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2);
         monospaced_.SetFont(font_);
+        for (Label& label : labels_) label.painter.reset();
     }
     return font_;
 }

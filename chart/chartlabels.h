@@ -9,15 +9,15 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
-
-class QPainter;
 
 namespace chart {
 
@@ -47,6 +47,10 @@ private:
         QColor colour;
         QColor background;
         QImage picture;  // the text on its background
+        // Open on picture from one rendering to the next: a text that changes
+        // at every paint is drawn without setting a painter up each time.
+        std::unique_ptr<QPainter> painter;
+        QRect used;      // the pixels of picture that are not transparent
         QRect drawn;     // the pixels of picture that are the label
         QPoint at;                // corner on the picture
         bool onPicture = false;
@@ -66,8 +70,10 @@ private:
     };
     // Takes the wanted text and look, rendered; true when they changed.
     bool Prepare(Label& label, const Wanted& w);
-    // The text on the background into picture, with the margin all round.
-    Rendered RenderOpaque(QImage& picture, const QColor& colour, const QString& text);
+    // The label's text on the background into its picture, with the margin all round.
+    Rendered RenderOpaque(Label& label);
+    // The label's painter, on a transparent picture of the size.
+    QPainter& CleanPainter(Label& label, QSize size);
     QSize RoomFor(const QString& text) const;
     QRect CoverAt(const Label& label, QPoint at) const;
     void Render(Label& label);

@@ -14,6 +14,7 @@ namespace chart {
 
 void MonospacedText::SetFont(const QFont& font) {
     usable_ = false;
+    glyphs_.clear();
     if (!QFontInfo(font).fixedPitch()) return;
     const QString probe = QStringLiteral("0123456789.-:<>mkMGVAWDC");
     QTextLayout layout(probe, font);
@@ -34,24 +35,36 @@ void MonospacedText::SetFont(const QFont& font) {
     ascent_ = metrics.ascent();
     descent_ = metrics.descent();
     usable_ = advance_ > 0;
+    run_ = QGlyphRun();
+    run_.setRawFont(raw_);
 }
 
 bool MonospacedText::Draw(QPainter& painter, QPoint baseline, const QString& text, const QColor& background) {
     if (!usable_ || text.isEmpty()) return false;
-    const QList<quint32> glyphs = raw_.glyphIndexesForString(text);
-    if (glyphs.size() != text.size()) return false;
-    const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs);
-    for (qsizetype i = 0; i < glyphs.size(); ++i)
-        if (glyphs[i] == 0 || advances[i].x() != advance_) return false;  // drawn by another font, or wider
-    positions_.resize(glyphs.size());
-    for (qsizetype i = 0; i < glyphs.size(); ++i) positions_[i] = QPointF(static_cast<qreal>(i) * advance_, 0);
-    const qreal width = static_cast<qreal>(glyphs.size()) * advance_;
+    textGlyphs_.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        auto known = glyphs_.constFind(c);
+        if (known == glyphs_.constEnd()) {
+            // Drawn by another font, or wider, or half of a pair: not drawn here.
+            const QList<quint32> one = raw_.glyphIndexesForString(QString(QChar(c)));
+            const bool fits = one.size() == 1 && one[0] != 0 && !QChar::isSurrogate(c) &&
+                              raw_.advancesForGlyphIndexes(one).value(0).x() == advance_;
+            known = glyphs_.insert(c, fits ? one[0] : 0);
+        }
+        if (*known == 0) return false;
+        textGlyphs_[i] = *known;
+    }
+    if (positions_.size() != text.size()) {
+        positions_.resize(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) positions_[i] = QPointF(static_cast<qreal>(i) * advance_, 0);
+    }
+    const qreal width = static_cast<qreal>(text.size()) * advance_;
     painter.fillRect(QRectF(baseline.x(), baseline.y() - ascent_, width, ascent_ + descent_), background);
-    QGlyphRun run;
-    run.setRawFont(raw_);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions_);
-    painter.drawGlyphRun(QPointF(baseline), run);
+    run_.setGlyphIndexes(textGlyphs_);
+    run_.setPositions(positions_);
+    painter.drawGlyphRun(QPointF(baseline), run_);
+    run_.setGlyphIndexes({});  // so that the next text is written without a copy
     return true;
 }
 

@@ -6,6 +6,8 @@
 // a laid-out line.
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
@@ -30,7 +32,11 @@ private:
     qreal advance_ = 0;
     qreal ascent_ = 0;
     qreal descent_ = 0;
+    // Per character its glyph, 0 when the character cannot be drawn so.
+    QHash<char16_t, quint32> glyphs_;
+    QList<quint32> textGlyphs_;
     QList<QPointF> positions_;
+    QGlyphRun run_;
 };
 
 }  // namespace chart
