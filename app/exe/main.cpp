@@ -1,6 +1,7 @@
 // Program entry: the informational arguments, the windows in their order,
 // the configuration, the command-line options, and the event loop.
 
+#include "app/caretblink.h"
 #include "app/cmdline.h"
 #include "app/msgwu.h"
 #include "app/guistate.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     // The desktop matches windows to the installed entry and its icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("quelvapsu"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/forms/appicon.png")));
+    CaretBlinkTimeout::Install();
 
     PsuFrontpF = new TPsuFrontpF;
     psucomf = new Tpsucomf;
