@@ -76,11 +76,16 @@ ChartLabels::Rendered ChartLabels::RenderOpaque(Label& label) {
     QPainter& p = CleanPainter(label, size);
     if (p.pen().color() != label.colour) p.setPen(label.colour);
     const QPoint baseline(kMargin, kMargin + ascent_);
-    if (!monospaced_.Draw(p, baseline, text, background_)) {
-        p.setBackgroundMode(Qt::OpaqueMode);
-        p.setBackground(background_);
-        p.drawText(baseline, text);
-        p.setBackgroundMode(Qt::TransparentMode);
+    // Only what was written can be other than transparent.
+    QRect written = monospaced_.Compose(label.picture, baseline, text, label.colour, background_);
+    if (written.isEmpty()) {
+        if (!monospaced_.Draw(p, baseline, text, background_)) {
+            p.setBackgroundMode(Qt::OpaqueMode);
+            p.setBackground(background_);
+            p.drawText(baseline, text);
+            p.setBackgroundMode(Qt::TransparentMode);
+        }
+        written = label.picture.rect();
     }
     const QImage& picture = label.picture;
     // Text that stays on its background: every pixel drawn is opaque and
@@ -89,9 +94,9 @@ ChartLabels::Rendered ChartLabels::RenderOpaque(Label& label) {
     long long opaque = 0;
     bool partial = false;
     int left = size.width(), right = -1, top = size.height(), bottom = -1;
-    for (int y = 0; y < size.height(); ++y) {
+    for (int y = written.top(); y <= written.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
+        for (int x = written.left(); x <= written.right(); ++x) {
             const int alpha = qAlpha(line[x]);
             if (alpha == 0) continue;
             left = std::min(left, x);

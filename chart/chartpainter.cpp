@@ -125,7 +125,6 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::NoBrush);
-    p.setFont(style.font);
     if (goOn) {
         ContinueTraces(image, p, *move, in, style, lastChannel);
     } else {
