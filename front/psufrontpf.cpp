@@ -451,6 +451,7 @@ bool TPsuFrontpF::eventFilter(QObject* watched, QEvent* event) {
     }
 
     if (type == QEvent::Resize && watched == ui->infisheet) FitStatusLine();
+    if (type == QEvent::Show && watched == ui->psustatusl) ShowStatusLine();
     // After the label has taken in its new font.
     if ((type == QEvent::FontChange || type == QEvent::StyleChange) && watched == ui->psustatusl)
         QMetaObject::invokeMethod(this, &TPsuFrontpF::FitStatusLine, Qt::QueuedConnection);

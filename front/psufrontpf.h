@@ -87,6 +87,14 @@ private:
     // that a poll shown by both fmReading and fmMeasurement counts once.
     std::uint64_t LastCountedSequence = ~std::uint64_t{0};
     displaylogic::DisplayMemory display_;  // ShowMeasurement's buffers and texts
+    // What the status line shows, kept while its page is not on show.
+    struct StatusLineInputs {
+        std::uint32_t status = 0;
+        std::int32_t commMs = 0;
+        double paintMs = 0;
+        bool pending = false;
+    } statusLine_;
+    void ShowStatusLine();
 
     QTimer* HlavnyCasovac = nullptr;  // main timer, 100 ms, enabled by fmEnableTimer
 

@@ -163,10 +163,9 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         colours.power.Set(ui->statp, view.powerRed ? kRed : ColorBars);
 
         SetText(ui->statuslabel, view.label);
-        const double paintMs = NgrafF ? NgrafF->PaintMs() : 0.0;
-        SetText(ui->psustatusl,
-                texts.statusLine.For([&] { return displaylogic::StatusLineText(status, CommMs, paintMs); }, status,
-                                     CommMs, SameDouble{paintMs}));
+        statusLine_ = {status, CommMs, NgrafF ? NgrafF->PaintMs() : 0.0, true};
+        // Its times change at every poll: on a page not on show it is written when the page shows.
+        if (ui->psustatusl->isVisible() || !isVisible()) ShowStatusLine();
         LastCommMs = CommMs;
 
         if (static_cast<std::int32_t>(status) != LastShownStatus) {
@@ -191,6 +190,15 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
     } catch (const std::exception& e) {
         qWarning("Reading not shown: %s", e.what());
     }
+}
+
+void TPsuFrontpF::ShowStatusLine() {
+    if (!statusLine_.pending) return;
+    statusLine_.pending = false;
+    const StatusLineInputs& in = statusLine_;
+    SetText(ui->psustatusl, display_.texts.statusLine.For(
+                                [&] { return displaylogic::StatusLineText(in.status, in.commMs, in.paintMs); },
+                                in.status, in.commMs, displaylogic::SameDouble{in.paintMs}));
 }
 
 void TPsuFrontpF::HoldLabelSizes() {

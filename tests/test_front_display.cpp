@@ -269,6 +269,33 @@ TEST_F(FrontDisplay, StatusLineKeepsTheSizeOfItsLayout) {
     window->hide();
 }
 
+// On a page not on show the status line is not written at every poll; it
+// shows the newest reading's line as soon as its page shows.
+TEST_F(FrontDisplay, StatusLineOfAPageNotOnShowIsWrittenWhenItShows) {
+    window->show();
+    QCoreApplication::processEvents();
+    ui().tabInfo->setCurrentWidget(ui().infisheet);
+    Publish(5, 1, stCV | stOutputOn);
+    window->ShowMeasurement(true, 12);
+    EXPECT_EQ(ui().psustatusl->text(), QStringLiteral("41 HEX;    12  0.00 ms "));
+
+    ui().tabInfo->setCurrentWidget(ui().Tabstatistic);
+    ASSERT_FALSE(ui().psustatusl->isVisible());
+    Publish(5, 1, stCC);
+    window->ShowMeasurement(false, 17);
+    Publish(5, 1, stCC | stOutputOn);
+    window->ShowMeasurement(false, 23);
+    EXPECT_EQ(ui().psustatusl->text(), QStringLiteral("41 HEX;    12  0.00 ms "));
+
+    ui().tabInfo->setCurrentWidget(ui().infisheet);
+    EXPECT_EQ(ui().psustatusl->text(), QStringLiteral("42 HEX;    23  0.00 ms "));
+    window->hide();
+    // A window not shown keeps it written.
+    Publish(5, 1, stCV);
+    window->ShowMeasurement(false, 31);
+    EXPECT_EQ(ui().psustatusl->text(), QStringLiteral("1 HEX;    31  0.00 ms "));
+}
+
 // The grid writes only the cells whose text changed; a row it loses and
 // gains again (another supply identified) is filled again all the same.
 TEST_F(FrontDisplay, StatisticsGridFillsARowItGainsAgain) {
