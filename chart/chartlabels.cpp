@@ -158,7 +158,7 @@ void ChartLabels::StartAfresh(const QFont& font, const QColor& background) {
     for (const Wanted& w : wanted_) Prepare(labels_[static_cast<std::size_t>(w.slot)], w);
     for (Label& label : labels_) label.onPicture = false;
     drawn_.clear();
-    restored_ = QRegion();
+    restored_.clear();
     redraw_.fill(true);
 }
 
@@ -199,15 +199,20 @@ void ChartLabels::StartGoingOn(QImage& image, const QRegion& tracesToChange, con
         Label& label = labels_[static_cast<std::size_t>(s)];
         if (label.onPicture) {
             RestoreArea(image, label.cover, label.under);
-            restored_ += label.cover;
+            restored_.push_back(label.cover);
         }
         label.onPicture = false;
     }
 }
 
 void ChartLabels::Put(QImage& image, QPainter& painter, QRegion& changed) {
-    changed += restored_;
-    restored_ = QRegion();
+    // Often already all changed (the traces moved on): a union of many
+    // rectangles costs more than the test.
+    const auto addChanged = [&changed](const QRect& r) {
+        if (changed.rectCount() != 1 || !changed.boundingRect().contains(r)) changed += r;
+    };
+    for (const QRect& r : restored_) addChanged(r);
+    restored_.clear();
     drawn_.clear();
     const bool keep = Keepable(image);
     for (const Wanted& w : wanted_) {
@@ -216,11 +221,20 @@ void ChartLabels::Put(QImage& image, QPainter& painter, QRegion& changed) {
         if (!redraw_[w.slot]) continue;
         label.at = w.at;
         label.cover = CoverAt(label, w.at).intersected(image.rect());
-        changed += label.cover;
+        addChanged(label.cover);
         if (keep) SaveArea(image, label.cover, label.under);
         label.onPicture = keep;
         const QPoint corner = w.at - QPoint(kMargin, kMargin);
-        painter.drawImage(label.cover.topLeft(), label.picture, label.cover.translated(-corner));
+        const QRect from = label.cover.translated(-corner);
+        if (keep) {
+            // Every pixel of the cover is opaque: drawing it is copying it.
+            for (int y = 0; y < from.height(); ++y)
+                std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(label.cover.top() + y)) + label.cover.left(),
+                            reinterpret_cast<const QRgb*>(label.picture.constScanLine(from.top() + y)) + from.left(),
+                            static_cast<std::size_t>(from.width()) * sizeof(QRgb));
+        } else {
+            painter.drawImage(label.cover.topLeft(), label.picture, from);
+        }
     }
     wanted_.clear();
 }

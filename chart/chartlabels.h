@@ -92,7 +92,7 @@ private:
     std::vector<Wanted> wanted_;
     std::vector<int> drawn_;                // slots in the order the last paint drew them
     std::array<bool, kSlots> redraw_{};     // slots this paint draws
-    QRegion restored_;                      // where labels were taken off
+    std::vector<QRect> restored_;           // where labels were taken off
 };
 
 }  // namespace chart
