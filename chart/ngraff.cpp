@@ -52,7 +52,7 @@ TNgrafF::TNgrafF(QWidget* parent) : QWidget(parent), ui_(new Ui::TNgrafF) {
 TNgrafF::~TNgrafF() { winmsg::UnregisterWindow(ChartHandle.exchange(0)); }
 
 void TNgrafF::HandleMessage(unsigned msg, winmsg::Param wParam, winmsg::Param) {
-    if (msg == ChartMessage && wParam == chRedraw) PaintChart();
+    if (msg == ChartMessage && wParam == chRedraw) PaintChart(true);
 }
 
 void TNgrafF::showEvent(QShowEvent* event) {
@@ -65,14 +65,19 @@ void TNgrafF::showEvent(QShowEvent* event) {
     rowHeight_ = 28;
 }
 
-void TNgrafF::PaintChart() {
+void TNgrafF::PaintChart(bool now) {
     if (ChartPainting.exchange(true)) return;
     PaintScope scope(average_, paintMs_);
     // The picture follows the image's size (a new bitmap only when it changed).
     const QSize size = ui_->GrafIM->size();
     if (picture_.size() != size) picture_ = QImage(size, QImage::Format_RGB32);
     const bool cursorDrawn = painter_.Paint(picture_, ChartHistory(), Input(), Style());
-    ui_->GrafIM->update(painter_.Changed());
+    // A new poll's picture goes to the screen at once, not in another turn
+    // of the event loop.
+    if (now && ui_->GrafIM->isVisible())
+        ui_->GrafIM->repaint(painter_.Changed());
+    else
+        ui_->GrafIM->update(painter_.Changed());
     if (cursorDrawn) winmsg::PostMessage(FrontHandle, FrontMessage, fmShowChartReadout, 0);
 }
 
@@ -80,7 +85,7 @@ void TNgrafF::RefreshChart() {
     if (!isVisible()) return;
     if (auto minimum = chart::ScrollMinimumFor(ui_->GrafIM->width(), ChartHistory().SampleCount()))
         ui_->GrafHistScB->setMinimum(*minimum);
-    if (!ChartHold) PaintChart();
+    if (!ChartHold) PaintChart(true);
 }
 
 void TNgrafF::SetScaleMode(bool fixedScale, bool adaptiveScale) {

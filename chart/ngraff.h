@@ -27,7 +27,7 @@ public:
     void HandleMessage(unsigned msg, winmsg::Param wParam, winmsg::Param lParam) override;
 
     // Paints the chart once; a call while a paint runs does nothing.
-    void PaintChart();
+    void PaintChart(bool now = false);
     // After a new sample: follows the history with the scroll range and
     // paints unless paused. Nothing while the window is not visible.
     void RefreshChart();
