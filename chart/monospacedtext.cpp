@@ -136,6 +136,7 @@ const MonospacedText::Cell& MonospacedText::CellFor(const CellKey& key) {
     const QRect rows = FillFor(1).translated(kScratchOrigin);
     const QRgb background = qPremultiply(QColor::fromRgba64(key.background).rgba());
     QImage& scratch = Scratch();
+    if (!scratch.rect().contains(rows)) return cells_.emplace(key, std::move(cell)).first->second;  // a font too large
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(scratch.scanLine(y));
         std::fill(line, line + scratch.width(), background);

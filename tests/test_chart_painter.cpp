@@ -497,6 +497,16 @@ TEST(MonospacedText, ComposedTextIsTheTextDrawn) {
     }
     // Most of the chart's texts are put together, not drawn.
     EXPECT_GT(composed, 4 * 2 * 3 * 6 * 3 * 3 / 4);
+    // A font too large for the glyphs kept is drawn.
+    {
+        QFont huge(QStringLiteral("DejaVu Sans Mono"));
+        huge.setPixelSize(90);
+        MonospacedText mono;
+        mono.SetFont(huge);
+        QImage picture(400, 200, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        EXPECT_TRUE(mono.Compose(picture, QPoint(4, 120), QStringLiteral("12"), Qt::red, Qt::black).isEmpty());
+    }
     // A character the font lacks is not.
     MonospacedText mono;
     mono.SetFont(QFont(QStringLiteral("DejaVu Sans Mono")));
