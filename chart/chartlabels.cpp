@@ -226,7 +226,7 @@ void ChartLabels::Put(QImage& image, QPainter& painter, QRegion& changed) {
         label.onPicture = keep;
         const QPoint corner = w.at - QPoint(kMargin, kMargin);
         const QRect from = label.cover.translated(-corner);
-        if (keep) {
+        if (keep && background_.alpha() == 255) {
             // Every pixel of the cover is opaque: drawing it is copying it.
             for (int y = 0; y < from.height(); ++y)
                 std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(label.cover.top() + y)) + label.cover.left(),
