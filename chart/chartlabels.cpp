@@ -228,10 +228,8 @@ void ChartLabels::Put(QImage& image, QPainter& painter, QRegion& changed) {
         const QRect from = label.cover.translated(-corner);
         if (keep && background_.alpha() == 255) {
             // Every pixel of the cover is opaque: drawing it is copying it.
-            for (int y = 0; y < from.height(); ++y)
-                std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(label.cover.top() + y)) + label.cover.left(),
-                            reinterpret_cast<const QRgb*>(label.picture.constScanLine(from.top() + y)) + from.left(),
-                            static_cast<std::size_t>(from.width()) * sizeof(QRgb));
+            SaveArea(label.picture, from, copy_);
+            RestoreArea(image, label.cover, copy_);
         } else {
             painter.drawImage(label.cover.topLeft(), label.picture, from);
         }

@@ -93,6 +93,7 @@ private:
     std::vector<int> drawn_;                // slots in the order the last paint drew them
     std::array<bool, kSlots> redraw_{};     // slots this paint draws
     std::vector<QRect> restored_;           // where labels were taken off
+    std::vector<QRgb> copy_;                // a label on its way to the picture
 };
 
 }  // namespace chart

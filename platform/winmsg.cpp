@@ -95,7 +95,7 @@ bool CanPostLocked(Registry& r, Handle handle) {
 // delivery call for all that waits. The call is queued after the lock is let
 // go (Wake): the GUI thread, woken by it, takes that lock at once.
 Dispatcher* ClaimWakeLocked(Registry& r) {
-    if (r.wakePending) return nullptr;
+    if (r.wakePending || !r.dispatcher) return nullptr;
     r.wakePending = true;
     return r.dispatcher.data();
 }
