@@ -113,6 +113,30 @@ TEST(PsuSimDevice, ProtectionFlagsAndResetAndLimits) {
     EXPECT_EQ(d.HandleLine("VOLT:LIM?"), Lines{"30.000"});
 }
 
+TEST(PsuSimDevice, OutputOnAtPowerOnWithNoisyReadings) {
+    DeviceOptions o;
+    o.model = "SPE3102";
+    o.loadOhms = 20;
+    o.setVoltage = 5;
+    o.setCurrent = 1;
+    o.outputOn = true;
+    o.noise = 0.01;
+    Device d(o);
+    EXPECT_TRUE(d.State().output);
+    bool moved = false;
+    const psusim::OutputReading first = d.Measure();
+    for (int i = 0; i < 20; ++i) {
+        const psusim::OutputReading r = d.Measure();
+        EXPECT_NEAR(r.voltage, 5.0, 0.05);
+        EXPECT_NEAR(r.current, 0.25, 0.0025);
+        EXPECT_EQ(r.mode, 1);
+        moved = moved || r.voltage != first.voltage;
+    }
+    EXPECT_TRUE(moved);
+    d.HandleLine("*rst");
+    EXPECT_FALSE(d.State().output);
+}
+
 TEST(PsuSimDevice, PollWithMultimeterGivesTwoLines) {
     Device d = MakeDevice("SPM3103", 10);
     d.HandleLine("volt 12;curr 2;output 1");

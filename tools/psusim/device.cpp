@@ -251,6 +251,7 @@ Device::Device(DeviceOptions options) : options_(std::move(options)) {
     state_.hasDmm = model_.hasDmm;
     state_.loadOhms = options_.loadOhms;
     Reset();
+    state_.output = options_.outputOn;
     state_.resetCount = 0;
 }
 
@@ -291,6 +292,15 @@ OutputReading Device::Measure() const {
         r.current = setI;
         r.voltage = setI * state_.loadOhms;
         r.mode = 2;
+    }
+    if (options_.noise > 0) {
+        // A linear congruential step is enough to make the last digits move.
+        const auto deviation = [this] {
+            noiseState_ = noiseState_ * 1103515245u + 12345u;
+            return ((noiseState_ >> 8) % 20001 / 10000.0 - 1.0) * options_.noise;
+        };
+        r.voltage *= 1.0 + deviation();
+        r.current *= 1.0 + deviation();
     }
     r.power = r.voltage * r.current;
     return r;

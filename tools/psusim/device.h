@@ -34,6 +34,8 @@ struct DeviceOptions {
     double loadOhms = 10.0;  // resistive load; <= 0 or infinite means nothing connected
     double setVoltage = 0.0;
     double setCurrent = 0.0;
+    bool outputOn = false;  // output on at power-on (a reset still turns it off)
+    double noise = 0.0;     // relative noise on the measured voltage and current
 };
 
 // Everything a test may want to look at.
@@ -103,6 +105,7 @@ private:
     bool dmmAutoPer_[8] = {};
     double dmmNull_ = 0;
     std::vector<std::string> errors_;
+    mutable unsigned noiseState_ = 12345;  // fixed seed: runs repeat
 };
 
 // Short upper-case form of a command header when it is one the device knows

@@ -23,6 +23,8 @@ const char kUsage[] =
     "  --eol crlf|lf|cr|lfcr   reply line end (default crlf)\n"
     "  --load OHMS             resistive load (0: nothing connected; default 10)\n"
     "  --volt V  --curr A      set-points at power-on\n"
+    "  --output-on             output on at power-on\n"
+    "  --noise FRACTION        relative noise on measured voltage and current (0.01: 1 %)\n"
     "  --log                   print every received line on standard error\n"
     "Faults:\n"
     "  --silent                answer nothing\n"
@@ -118,6 +120,11 @@ int main(int argc, char** argv) {
             if (!value(v) || !ToDouble(v, options.device.setVoltage)) return Fail("--volt needs volts");
         } else if (arg == "--curr") {
             if (!value(v) || !ToDouble(v, options.device.setCurrent)) return Fail("--curr needs amperes");
+        } else if (arg == "--output-on") {
+            options.device.outputOn = true;
+        } else if (arg == "--noise") {
+            if (!value(v) || !ToDouble(v, options.device.noise) || options.device.noise < 0)
+                return Fail("--noise needs a fraction");
         } else if (arg == "--log") {
             log = true;
         } else if (arg == "--silent") {
