@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -53,9 +54,7 @@ Configuration ReadConfiguration(const IniFile& ini, const Configuration& d) {
     c.ThermCoefB = ini.ReadFloat(kProgram, "ThermCoefB", d.ThermCoefB);
     c.ThermCoefC = ini.ReadFloat(kProgram, "ThermCoefC", d.ThermCoefC);
     c.DefaultWatt = ini.ReadInteger(kProgram, "DefaultWatt", Thousandths(d.DefaultWatt)) * 0.001;
-    c.DisplaysFontSize = ini.ReadInteger(kProgram, "DisplaysFontSize", d.DisplaysFontSize);
-    // The read-out fit lowers the size step by step: it needs a size to start from.
-    if (c.DisplaysFontSize <= 0) c.DisplaysFontSize = 32;
+    c.DisplaysFontSize = SaneReadoutFontSize(ini.ReadInteger(kProgram, "DisplaysFontSize", d.DisplaysFontSize));
     c.MonospaceFont = ini.ReadString(kProgram, "MonospaceFont", d.MonospaceFont);
     return c;
 }
@@ -108,10 +107,14 @@ QString ChooseMonospaceFont(const QStringList& installedFamilies) {
     return choice;
 }
 
+int SaneReadoutFontSize(int points) {
+    return points >= kMinReadoutFontSize && points <= kMaxReadoutFontSize ? points : kDefaultReadoutFontSize;
+}
+
 ReadoutFontFit FitReadoutFontSize(int start, int controlHeight, const std::function<int(int)>& pixelHeight) {
     ReadoutFontFit fit;
-    fit.Size = start > 0 ? start : 32;
-    while (fit.Size > kMinReadoutFontSize && pixelHeight(fit.Size) + 1 >= controlHeight) {
+    fit.Size = SaneReadoutFontSize(start);
+    while (fit.Size > kMinReadoutFontSize && std::int64_t{pixelHeight(fit.Size)} + 1 >= controlHeight) {
         --fit.Size;
         fit.Steps += ' ' + std::to_string(fit.Size);
     }

@@ -52,8 +52,8 @@ struct Configuration {
 };
 
 // Reads the "Device" and "Program" keys; a key that is missing or does not
-// parse takes its value from defaults. A DisplaysFontSize of 0 or below is
-// taken as 32.
+// parse takes its value from defaults. A DisplaysFontSize outside 6 to 400
+// points is taken as 32.
 Configuration ReadConfiguration(const IniFile& ini, const Configuration& defaults = {});
 
 // Writes the "Device" and "Program" keys over the ones in ini, other keys
@@ -84,10 +84,17 @@ struct ReadoutFontFit {
 };
 
 constexpr int kMinReadoutFontSize = 6;
+constexpr int kMaxReadoutFontSize = 400;
+constexpr int kDefaultReadoutFontSize = 32;
+
+// points when it lies within kMinReadoutFontSize to kMaxReadoutFontSize,
+// else kDefaultReadoutFontSize: a hand-edited size can neither run the fit
+// for ages nor overflow a pixel height.
+int SaneReadoutFontSize(int points);
 
 // Lowers the size from start while the font's pixel height + 1 is not less
-// than controlHeight, down to kMinReadoutFontSize. A start of 0 or below
-// counts as 32.
+// than controlHeight, down to kMinReadoutFontSize. A start outside the sane
+// range counts as kDefaultReadoutFontSize.
 ReadoutFontFit FitReadoutFontSize(int start, int controlHeight, const std::function<int(int points)>& pixelHeight);
 
 // The start-up line on standard output: "40 Found Monospace Font: Noto Mono 39 38 37\n".

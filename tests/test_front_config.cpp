@@ -204,10 +204,12 @@ TEST_F(ConfigWindow, ReadoutSizeStepsDownUntilItFitsAndSaysSoOnStandardOutput) {
         int size;
         bool steps;
     };
-    for (const Case c : {Case{32, false}, Case{40, true}, Case{200, true}, Case{0, false}}) {
+    // Sizes outside 6 to 400 points start from 32.
+    for (const Case c : {Case{32, false}, Case{40, true}, Case{200, true}, Case{0, false}, Case{-5, false},
+                         Case{1000000000, false}, Case{2147483647, false}}) {
         WriteIni(QStringLiteral("[Program]\nDisplaysFontSize=%1\nMonospaceFont=DejaVu Sans Mono\n").arg(c.size).toUtf8());
         const std::string line = Start();
-        const int start = c.size > 0 ? c.size : 32;
+        const int start = c.size >= 6 && c.size <= 400 ? c.size : 32;
         const std::string head = std::to_string(start) + " Found Monospace Font: DejaVu Sans Mono";
         EXPECT_EQ(line.rfind(head, 0), 0u) << line;
         EXPECT_EQ(line.size() > head.size() + 1, c.steps) << line;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
+
 namespace {
 
 class ConfigurationFile : public ScratchFileTest {
@@ -54,6 +56,18 @@ TEST_F(ConfigurationFile, ValuesAreDecodedByTheirKeysRules) {
         {"[Program]\nDisplaysFontSize=0\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
         {"[Program]\nDisplaysFontSize=-5\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
         {"[Program]\nDisplaysFontSize=40\n", [](const Configuration& c) { return c.DisplaysFontSize == 40; }},
+        {"[Program]\nDisplaysFontSize=6\n", [](const Configuration& c) { return c.DisplaysFontSize == 6; }},
+        {"[Program]\nDisplaysFontSize=400\n", [](const Configuration& c) { return c.DisplaysFontSize == 400; }},
+        {"[Program]\nDisplaysFontSize=5\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
+        {"[Program]\nDisplaysFontSize=401\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
+        {"[Program]\nDisplaysFontSize=1000000000\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
+        {"[Program]\nDisplaysFontSize=1610612735\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
+        {"[Program]\nDisplaysFontSize=2147483647\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
+        {"[Program]\nDisplaysFontSize=-2147483648\n", [](const Configuration& c) { return c.DisplaysFontSize == 32; }},
+        {"[Program]\nDisplaysFontSize=\"24\"\n", [](const Configuration& c) { return c.DisplaysFontSize == 24; }},
+        {"[Device]\nAddress=\"/dev/ttyQ7\"\n", [](const Configuration& c) { return c.Address == "/dev/ttyQ7"; }},
+        {"[Device]\nDmmSetFunc=$2\n", [](const Configuration& c) { return c.DmmSetFunc == 2; }},
+        {"[Device]\nDmmSetRange=+-5\n", [](const Configuration& c) { return c.DmmSetRange == -1; }},
         {"[Program]\nThermCoefA=abc\n", [](const Configuration& c) { return c.ThermCoefA == 0.001125308852122; }},
         {"[Program]\nMonospaceFont=\n", [](const Configuration& c) { return c.MonospaceFont.isEmpty(); }},
         {"[device]\nsavemeasevery=-1\n", [](const Configuration& c) { return c.SaveMeasEvery == -1; }},
@@ -204,8 +218,15 @@ TEST(ConfigurationFont, TheLastInstalledCandidateWins) {
 }
 
 TEST(ConfigurationFont, ReadoutSizeStepsDownToFitAndStopsAtTheFloor) {
-    // A point is 4/3 pixel, as at 96 dots per inch.
-    auto pixels = [](int points) { return (points * 4 + 1) / 3; };
+    // A point is 4/3 pixel, as at 96 dots per inch. No size beyond the sane
+    // range is ever asked for.
+    auto pixels = [](int points) {
+        if (points > kMaxReadoutFontSize) {
+            ADD_FAILURE() << "asked for " << points << " points";
+            return 0;
+        }
+        return (points * 4 + 1) / 3;
+    };
     struct Case {
         int start;
         int height;
@@ -218,6 +239,13 @@ TEST(ConfigurationFont, ReadoutSizeStepsDownToFitAndStopsAtTheFloor) {
         {32, 3, 6, " 31 30 29 28 27 26 25 24 23 22 21 20 19 18 17 16 15 14 13 12 11 10 9 8 7 6"},
         {0, 60, 32, ""},
         {-4, 44, 31, " 31"},
+        {-2147483647 - 1, 44, 31, " 31"},
+        {5, 60, 32, ""},
+        {400, 531, 397, " 399 398 397"},
+        {401, 60, 32, ""},
+        {1000000000, 60, 32, ""},
+        {1610612735, 60, 32, ""},
+        {2147483647, 60, 32, ""},
     };
     for (const Case& c : cases) {
         const ReadoutFontFit fit = FitReadoutFontSize(c.start, c.height, pixels);
@@ -229,6 +257,10 @@ TEST(ConfigurationFont, ReadoutSizeStepsDownToFitAndStopsAtTheFloor) {
     EXPECT_EQ(ReadoutFontLine(40, "Noto Mono", FitReadoutFontSize(40, 51, pixels)),
               "40 Found Monospace Font: Noto Mono 39 38 37\n");
     EXPECT_EQ(ReadoutFontLine(32, "", FitReadoutFontSize(32, 60, pixels)), "32 Found Monospace Font: \n");
+    // A pixel height at the top of the int range never fits.
+    const ReadoutFontFit huge = FitReadoutFontSize(7, 60, [](int) { return std::numeric_limits<int>::max(); });
+    EXPECT_EQ(huge.Size, kMinReadoutFontSize);
+    EXPECT_EQ(huge.Steps, " 6");
 }
 
 }  // namespace
