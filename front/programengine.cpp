@@ -48,6 +48,19 @@ bool ProgramEngine::DeleteStep(int row) {
     return true;
 }
 
+void ProgramEngine::SetMaxima(double maxVoltage, double maxCurrent) {
+    maxVoltage_ = maxVoltage;
+    maxCurrent_ = maxCurrent;
+}
+
+bool ProgramEngine::StepAllowed(const TProgramStep& step) const {
+    // Written so that NaN is refused too.
+    const auto allowed = [](double value, double maximum) {
+        return value >= 0 && (maximum <= 0 || value <= kStepLimitFactor * maximum);
+    };
+    return allowed(step.Voltage, maxVoltage_) && allowed(step.Current, maxCurrent_);
+}
+
 std::int32_t ProgramEngine::EndOfStep(int row) const {
     std::int64_t sum = 0;
     for (int i = 1; i <= std::min(row, StepCount()); ++i) sum += Step(i).Duration;
@@ -55,7 +68,18 @@ std::int32_t ProgramEngine::EndOfStep(int row) const {
 }
 
 ProgramEngine::PassResult ProgramEngine::Pass(std::int32_t runtime, bool restartAtEnd) {
-    return RunPass(runtime, restartAtEnd, true);
+    const bool wasRunning = running_;
+    PassResult out = RunPass(runtime, restartAtEnd, true);
+    // Stopped at a refused step: the output goes off as on STOP, with the
+    // set-points the supply already has.
+    const auto stoppedAt = [](const Event& e) { return e.kind == Event::Kind::Refused && e.stopped; };
+    const auto applied = [](const Event& e) { return e.kind == Event::Kind::Apply; };
+    if (wasRunning && std::ranges::any_of(out.events, stoppedAt) && std::ranges::none_of(out.events, applied)) {
+        Event apply;
+        apply.kind = Event::Kind::Apply;
+        out.events.push_back(apply);
+    }
+    return out;
 }
 
 ProgramEngine::PassResult ProgramEngine::RunPass(std::int32_t runtime, bool restartAtEnd, bool restartAllowed) {
@@ -69,13 +93,29 @@ ProgramEngine::PassResult ProgramEngine::RunPass(std::int32_t runtime, bool rest
     std::int64_t now = runtime;
     activeLine_ = 0;
 
+    bool refused = false;
+
     auto activate = [&](int i) {
+        if (refused) return;
         TProgramStep& step = Step(i);
         activeLine_ = i;
         found = true;
         endSum -= step.Duration;
         step.Remaining = ClampToInt32(endSum + step.Duration - now);
         runtimeTexts_[static_cast<std::size_t>(i)] = FormatDurationShort(step.Remaining);
+        if (!StepAllowed(step)) {
+            // The program stops here; the set-points stay as they are.
+            refused = true;
+            Event e;
+            e.kind = Event::Kind::Refused;
+            e.row = i;
+            e.voltage = step.Voltage;
+            e.current = step.Current;
+            e.stopped = running_;
+            running_ = false;
+            out.events.push_back(e);
+            return;
+        }
         Event e;
         e.kind = Event::Kind::Activate;
         e.row = i;
@@ -99,7 +139,7 @@ ProgramEngine::PassResult ProgramEngine::RunPass(std::int32_t runtime, bool rest
             remaining = step.Remaining;
             if (now < endSum) {
                 activate(i);
-            } else if (i == n && restartAtEnd && restartAllowed) {
+            } else if (i == n && restartAtEnd && restartAllowed && !refused) {
                 RestartInto(out, restartAtEnd);
                 now = 0;
             }

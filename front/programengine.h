@@ -31,6 +31,8 @@ public:
     static constexpr int kMaxSteps = 999;
     // Steps longer than this many seconds reach their set-points by slow change.
     static constexpr std::int32_t kSlowChangeAbove = 15;
+    // A step may ask up to this many times the supply's maximum, as the editors allow.
+    static constexpr double kStepLimitFactor = 1.1;
 
     // running: the shared flag the link thread also reads (it counts the run
     // time while it is set).
@@ -56,6 +58,13 @@ public:
     std::int32_t EndOfStep(int row) const;
     std::int32_t TotalDuration() const { return EndOfStep(StepCount()); }
 
+    // The maxima of the identified supply; 0 while none is identified, when
+    // only negative values are refused.
+    void SetMaxima(double maxVoltage, double maxCurrent);
+    // The step's values may become the set-points: neither negative nor above
+    // kStepLimitFactor times the maximum. A step that may not is never applied.
+    bool StepAllowed(const TProgramStep& step) const;
+
     // ------------------------------------------------------------ row states
     const std::string& RuntimeText(int row) const { return runtimeTexts_.at(static_cast<std::size_t>(row)); }
     int ActiveLine() const { return activeLine_; }
@@ -71,6 +80,7 @@ public:
             ResetRuntime,  // the run-time counter goes back to 0
             Apply,         // send the set-points now (no slow change)
             Output,        // the output state known to the window and to send := on
+            Refused,       // row's values are out of range: they are not applied
         };
         Kind kind = Kind::Activate;
         int row = 0;
@@ -79,6 +89,7 @@ public:
         bool apply = false;  // Activate: the row differs from the one last applied
         bool slow = false;   // Activate: by slow change (a step longer than kSlowChangeAbove)
         bool on = false;     // Output
+        bool stopped = false;  // Refused: the running program stopped at the row
         bool operator==(const Event&) const = default;
     };
     struct PassResult {
@@ -106,6 +117,8 @@ private:
     std::atomic<bool>& running_;
     std::vector<TProgramStep> steps_;          // index 0 is not used
     std::vector<std::string> runtimeTexts_;    // index 0 is not used
+    double maxVoltage_ = 0;
+    double maxCurrent_ = 0;
     int activeLine_ = 0;      // 0: none; -1 from a restart until the next pass
     int lastActiveLine_ = 0;  // the row whose activation last applied set-points; -1: apply at the next one
     bool done_ = false;

@@ -24,9 +24,10 @@ std::int32_t ToMillis(double value);
 // the file's other sections stay as they are.
 void WriteCurveSection(IniFile& ini, const std::vector<TProgramStep>& steps);
 
-// The program ends at the last step whose Duration is 0 or more, and has at
-// least two steps; missing values read as -1 (-0.001 V, -0.001 A). Nothing
-// when the file has no section "Curve".
+// The program ends at the last step whose Duration is 0 or more (a 0 s step
+// too), or has two steps when no step has one; missing values read as -1
+// (-0.001 V, -0.001 A). Values are kept as written: the engine refuses to
+// apply the ones out of range. Nothing when the file has no section "Curve".
 std::optional<std::vector<TProgramStep>> ReadCurveSection(const IniFile& ini);
 
 // A ".time" file read as a program; a file that is missing, unreadable or has

@@ -22,6 +22,7 @@
 #include "front/statistics.h"
 #include "platform/winmsg.h"
 
+#include <QFont>
 #include <QMainWindow>
 #include <QRect>
 #include <QStringList>
@@ -308,6 +309,8 @@ private:
     void ShowProgramPosition(int row);
     void DoProgramEvents(const ProgramEngine::PassResult& result);
     void ActivateProgramLine(const ProgramEngine::Event& event);
+    // Status text for a step whose values are out of range (stopped: the running program stopped there).
+    void ShowRefusedStep(int row, bool stopped);
     bool WriteProgram(const QString& path);
     std::unique_ptr<ProgramEngine> program_;
     QString programFile_;
@@ -327,6 +330,7 @@ private:
     std::int32_t dmmRangeItemsFunction_ = 0;  // designed with the Voltage DC items
     statistics::MeasurementStatistics statistics_;
     statistics::GridTexts gridShown_;  // what the grid's cells were last given
+    QFont statisticsValueFont_;        // the grid's value cells: the configured fixed-pitch family
     StartupPictureView* startupView_ = nullptr;
     bool reshowing_ = false;  // the window is re-shown after a border change
     std::unique_ptr<MeasurementRecorder> recorder_;

@@ -144,6 +144,8 @@ void TPsuFrontpF::ApplyMonospaceFont() {
                        static_cast<QWidget*>(ui->statDMM)}) {
         SetFamily(w, family);
     }
+    statisticsValueFont_.setFamily(family);
+    ui->StatSG->viewport()->update();
     psucomf->SetLogFontFamily(family);
 }
 

@@ -12,7 +12,7 @@
 #include "ui_TPsuFrontpF.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
+#include <QEvent>
 #include <QRadioButton>
 #include <QStatusBar>
 
@@ -21,6 +21,38 @@
 namespace {
 
 constexpr int kRangeColumns = 6;
+constexpr int kRangeRows = 2;  // room for the longest list, the capacitance ranges
+
+// Each range item has the place of its index in a full group, in reading
+// order: a short list keeps to the left of the top row, not spread out.
+void PlaceRangeItems(QWidget* group, const QButtonGroup* items) {
+    const QRect area = group->contentsRect();
+    const int width = area.width() / kRangeColumns;
+    const int height = area.height() / kRangeRows;
+    for (QAbstractButton* b : items->buttons()) {
+        const int id = items->id(b);
+        b->setGeometry(area.left() + (id % kRangeColumns) * width, area.top() + (id / kRangeColumns) * height, width,
+                       height);
+    }
+}
+
+// Places the items again when the group's size or frame changes.
+class RangePlacement : public QObject {
+public:
+    RangePlacement(QWidget* group, const QButtonGroup* items) : QObject(group), items_(items) {
+        group->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::ContentsRectChange)
+            PlaceRangeItems(static_cast<QWidget*>(watched), items_);
+        return false;
+    }
+
+private:
+    const QButtonGroup* items_;
+};
 
 // Checks button id of group, or clears the group's choice for an id it lacks.
 void Select(QButtonGroup* group, int id) {
@@ -64,6 +96,8 @@ void TPsuFrontpF::WireMultimeter() {
     dmmRangeButtons_ = new QButtonGroup(this);
     for (QRadioButton* b : ui->dmmRangRG->findChildren<QRadioButton*>())
         dmmRangeButtons_->addButton(b, b->objectName().section(QLatin1Char('_'), -1).toInt());
+    PlaceRangeItems(ui->dmmRangRG, dmmRangeButtons_);
+    new RangePlacement(ui->dmmRangRG, dmmRangeButtons_);
 
     connect(dmmFunctionButtons_, &QButtonGroup::idClicked, this, [this](int) { dmmFuncRGClick(); });
     connect(dmmRangeButtons_, &QButtonGroup::idClicked, this, [this](int) { dmmRangRGClick(); });
@@ -152,13 +186,13 @@ void TPsuFrontpF::FillDmmRangeItems(std::int32_t function) {
             dmmRangeButtons_->removeButton(b);
             delete b;
         }
-        auto* grid = static_cast<QGridLayout*>(ui->dmmRangRG->layout());
         for (int id = 0; id < items.size(); ++id) {
             auto* b = new QRadioButton(items[id], ui->dmmRangRG);
             b->setObjectName(QStringLiteral("dmmRangRG_%1").arg(id));
             dmmRangeButtons_->addButton(b, id);
-            grid->addWidget(b, id / kRangeColumns, id % kRangeColumns);
+            b->show();
         }
+        PlaceRangeItems(ui->dmmRangRG, dmmRangeButtons_);
         dmmRangeItemsFunction_ = function;
     }
     if (const auto enabled = dmmlogic::RangeChoiceEnabled(function)) ui->dmmRangRG->setEnabled(*enabled);

@@ -271,6 +271,7 @@ void TPsuFrontpF::deletevaClick() {
 
 void TPsuFrontpF::UpdateProgramStep() {
     for (int row = 1; row <= program_->StepCount(); ++row) ShowProgramRow(row);
+    program_->SetMaxima(MaxVoltage, MaxCurrent);
     DoProgramEvents(program_->Pass(PublishedProgramRuntime(), RestartAtEndTicked()));
 }
 
@@ -290,11 +291,24 @@ void TPsuFrontpF::DoProgramEvents(const ProgramEngine::PassResult& result) {
             OutputOn = e.on;
             OutputRequest = e.on;
             break;
+        case Kind::Refused:
+            // A pass that is not running is part of a load: its status text stays.
+            ShowProgramPosition(e.row);
+            if (e.stopped) ShowRefusedStep(e.row, true);
+            break;
         }
     }
     ShowRuntimeTexts();
     ui->restimel->setText(Text(FormatDurationShort(result.remaining)));
     ui->tottimel->setText(Text(FormatDurationShort(result.total)));
+}
+
+void TPsuFrontpF::ShowRefusedStep(int row, bool stopped) {
+    const TProgramStep& step = program_->Step(row);
+    const QString values = Text(FormatFixed(step.Voltage, 3)) + QStringLiteral(" V, ") +
+                           Text(FormatFixed(step.Current, 3)) + QStringLiteral(" A out of range ");
+    ui->frontstb->showMessage(stopped ? QStringLiteral(" Program stopped at step %1: ").arg(row) + values
+                                      : QStringLiteral(" Step %1 not applied: ").arg(row) + values);
 }
 
 void TPsuFrontpF::ActivateProgramLine(const ProgramEngine::Event& e) {
@@ -320,6 +334,7 @@ void TPsuFrontpF::statstopmenuClick() {
     ui->vacurvesg->setFocus();
     LastShownStatus = kForceRedraw;
     for (int row = 1; row <= program_->StepCount(); ++row) ShowProgramRow(row);
+    program_->SetMaxima(MaxVoltage, MaxCurrent);
     DoProgramEvents(program_->StartStop(PublishedProgramRuntime(), RestartAtEndTicked()));
     Delay(200);
     winmsg::PostMessage(CommHandle, CommMessage, cwResend, 0);
@@ -327,6 +342,7 @@ void TPsuFrontpF::statstopmenuClick() {
 
 void TPsuFrontpF::restartmClick() {
     for (int row = 1; row <= program_->StepCount(); ++row) ShowProgramRow(row);
+    program_->SetMaxima(MaxVoltage, MaxCurrent);
     DoProgramEvents(program_->Restart(RestartAtEndTicked()));
 }
 
@@ -356,6 +372,8 @@ void TPsuFrontpF::vacurvesgDblClick(int column, int row) {
     if (!shift) return status(QStringLiteral(" What about [Shift]? "));
     if (column != kRuntimeColumn || row < 1 || row > program_->StepCount()) return;
     const TProgramStep& step = program_->Step(row);
+    program_->SetMaxima(MaxVoltage, MaxCurrent);
+    if (!program_->StepAllowed(step)) return ShowRefusedStep(row, false);
     SliderSetByCode = true;
     SetVoltage = step.Voltage;
     SetCurrent = step.Current;

@@ -21,8 +21,9 @@ namespace {
 // read when a cell is drawn, so a change of theme shows at once.
 class StatisticsGridDelegate : public QStyledItemDelegate {
 public:
-    StatisticsGridDelegate(QFont valueFont, QObject* parent)
-        : QStyledItemDelegate(parent), valueFont_(std::move(valueFont)) {}
+    // valueFont: the window's, so that a font configured later reaches the cells.
+    StatisticsGridDelegate(const QFont& valueFont, QObject* parent)
+        : QStyledItemDelegate(parent), valueFont_(valueFont) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -40,7 +41,7 @@ protected:
     }
 
 private:
-    QFont valueFont_;
+    const QFont& valueFont_;
 };
 
 // Writes the cells whose text differs from what they were last given
@@ -73,9 +74,9 @@ void TPsuFrontpF::WireStatistics() {
     grid->verticalHeader()->setDefaultSectionSize(24);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
-    QFont valueFont = ui->sruntime->font();  // the fixed-pitch font of the page
-    valueFont.setPixelSize(13);
-    grid->setItemDelegate(new StatisticsGridDelegate(valueFont, grid));
+    statisticsValueFont_ = ui->sruntime->font();  // the fixed-pitch font of the page
+    statisticsValueFont_.setPixelSize(13);
+    grid->setItemDelegate(new StatisticsGridDelegate(statisticsValueFont_, grid));
     WriteGrid(grid, statistics::DesignedGrid(), gridShown_);
     // The one fixed row.
     for (int column = 0; column < statistics::kGridColumns; ++column)

@@ -35,6 +35,7 @@ void StatisticsSet::Clear(std::int64_t tick) {
 void StatisticsSet::Add(int quantity, double value) {
     Accumulator& a = values_.at(static_cast<std::size_t>(quantity));
     a.sum += value;
+    ++a.count;
     if (!a.extremes) {
         a.extremes = Extremes{value, value};
     } else {
@@ -43,13 +44,21 @@ void StatisticsSet::Add(int quantity, double value) {
     }
 }
 
-void StatisticsSet::AddToSum(int quantity, double value) { values_.at(static_cast<std::size_t>(quantity)).sum += value; }
+void StatisticsSet::AddToSum(int quantity, double value) {
+    Accumulator& a = values_.at(static_cast<std::size_t>(quantity));
+    a.sum += value;
+    ++a.count;
+}
 
 double StatisticsSet::Sum(int quantity) const { return values_.at(static_cast<std::size_t>(quantity)).sum; }
 
 std::optional<double> StatisticsSet::Mean(int quantity) const {
-    if (count_ <= 0) return std::nullopt;
-    return Sum(quantity) / static_cast<double>(count_);
+    const Accumulator& a = values_.at(static_cast<std::size_t>(quantity));
+    if (a.count <= 0) return std::nullopt;
+    const double mean = a.sum / static_cast<double>(a.count);
+    // Rounding in the sum can put the mean of equal values an ulp outside them.
+    if (a.extremes) return std::clamp(mean, a.extremes->min, a.extremes->max);
+    return mean;
 }
 
 std::optional<Extremes> StatisticsSet::ExtremesOf(int quantity) const {
@@ -76,8 +85,10 @@ ResistanceOutcome MeasurementStatistics::Count(const ShownReading& r) {
         supply_.Add(Resistance, r.resistance);
         resistanceShown_ = r.resistance;
         outcome = ResistanceOutcome::Measured;
-    } else {
+    } else if (supply_.ExtremesOf(Resistance)) {
         // Counted as a repetition of the resistance shown, so the mean holds.
+        // Before a resistance was measured in this period the one shown is
+        // older than the period and would pull the mean outside the extremes.
         supply_.AddToSum(Resistance, resistanceShown_);
     }
     supply_.Add(Current, r.current);

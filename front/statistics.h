@@ -26,15 +26,16 @@ public:
     void Clear(std::int64_t tick);
     // One more reading in the count.
     void CountReading() { ++count_; }
-    // The value joins the extremes and the sum.
+    // The value joins the extremes, the sum and the quantity's own count.
     void Add(int quantity, double value);
-    // The value joins the sum only: it repeats a value already shown.
+    // The value joins the sum and the count only: it repeats a value already
+    // shown, which must lie within the extremes.
     void AddToSum(int quantity, double value);
 
     std::int64_t Count() const { return count_; }
     std::int64_t StartTick() const { return startTick_; }
     double Sum(int quantity) const;
-    // Nothing counted: no mean.
+    // The mean of what the quantity counted; none when it counted nothing.
     std::optional<double> Mean(int quantity) const;
     // No value has entered the extremes since the clear: "no extremes".
     std::optional<Extremes> ExtremesOf(int quantity) const;
@@ -42,6 +43,7 @@ public:
 private:
     struct Accumulator {
         double sum = 0;
+        std::int64_t count = 0;  // values in the sum: the resistance skips readings it cannot repeat
         std::optional<Extremes> extremes;
     };
     std::vector<Accumulator> values_;

@@ -181,6 +181,7 @@ TEST_F(ConfigWindow, LoadSpreadsTheValuesOverWindowsAndSettings) {
     EXPECT_EQ(ThermCoefA, 0.5);
     EXPECT_EQ(MonospaceFont, "Courier");
     EXPECT_EQ(UiOf(*front)->stata->font().family(), "Courier");
+    EXPECT_EQ(WindowProbe::StatisticsValueFont(*front).family(), "Courier");
     EXPECT_EQ(UiOf(*comm)->LogMemo->font().family(), "Courier");
     EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Loaded configuration: Quelva-PSU.ini");
     EXPECT_EQ(line.rfind("28 Found Monospace Font: Courier", 0), 0u) << line;
@@ -336,6 +337,33 @@ TEST_F(ConfigWindow, ProgramComesFromTheCurveSectionAndASaveWritesOnlyTheTablesS
                                "Duration002=6\nVolt002=3500\nAmpe002=250\n"
                                "Duration003=7\nVolt003=4500\nAmpe003=250\n"))
         << saved.toStdString();
+}
+
+// The unset steps of a file without a program are -0.001 V and -0.001 A:
+// they never become the set-points, and the output comes on with the ones
+// the window started with.
+TEST_F(ConfigWindow, TheUnsetStepsOfAFileWithoutAProgramNeverBecomeSetPoints) {
+    WriteIni("[Device]\nPort=115200\n");
+    Start();
+    ASSERT_EQ(front->ProgramSteps().size(), 2u);
+    EXPECT_EQ(SetVoltage, 1.0);
+    EXPECT_EQ(SetCurrent, 0.1);
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(), " Loaded configuration: Quelva-PSU.ini");
+    front->show();
+    ASSERT_TRUE(WaitUntil([] { return FirstShowDone; }));
+    EXPECT_EQ(UiOf(*front)->volted->text(), "1.000");
+    EXPECT_EQ(UiOf(*front)->amped->text(), "0.100");
+
+    ASSERT_TRUE(StartSupply()) << sim->StartError();
+    ASSERT_TRUE(Connect());
+    UiOf(*front)->OutputMN->trigger();
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> texts = sim->ReceivedTexts();
+        return std::ranges::find(texts, "volt 1.000;curr 0.100;output 1") != texts.end();
+    }));
+    for (const std::string& line : sim->ReceivedTexts())
+        EXPECT_EQ(line.find('-'), std::string::npos) << line;
+    EXPECT_EQ(sim->State().setVoltage, 1.0);
 }
 
 TEST_F(ConfigWindow, ACellThatIsNotANumberStopsTheSaveBeforeTheFileIsTouched) {

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <utility>
 #include <string>
@@ -405,6 +406,70 @@ TEST_F(FrontE2E, ProgramPlaysItsStepsOnTheSupply) {
     DataDir = dataDir;
 }
 
+// Steps beyond the supply's limits (30 V, 10 A; 110 % allowed) never reach
+// it: the running program stops at such a step with the output off, and a
+// load leaves the set-points as they were.
+TEST_F(FrontE2E, AProgramStepOutOfRangeNeverReachesTheSupply) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string dataDir = std::exchange(DataDir, dir.path().toStdString() + "/");
+    const QString file = dir.filePath(QStringLiteral("typo.time"));
+    std::vector<TProgramStep> steps(3);
+    for (int i = 0; i < 3; ++i) steps[static_cast<std::size_t>(i)].Duration = 2;
+    steps[0].Voltage = 1;
+    steps[0].Current = 0.1;
+    steps[1].Voltage = 99;  // meant 9.9
+    steps[1].Current = 0.1;
+    steps[2].Voltage = 2;
+    steps[2].Current = 0.2;
+    ASSERT_TRUE(WriteProgramFile(file, steps, nullptr));
+    QString chosen = file;
+    SetProgramFileChooser([&](ProgramFileDialog, const QString&) { return chosen; });
+    front->findChild<QAction*>(QStringLiteral("readtimingmn"))->trigger();
+    ASSERT_TRUE(WaitForSetpoint("volt 1.000;curr 0.100;output 0"));
+
+    front->findChild<QAction*>(QStringLiteral("statstopmenu"))->trigger();
+    ASSERT_TRUE(WaitForSetpoint("volt 1.000;curr 0.100;output 1"));
+    ASSERT_TRUE(WaitUntil([] { return !ProgramRunning; }, 8000));
+    auto* status = front->findChild<QStatusBar*>(QStringLiteral("frontstb"));
+    EXPECT_EQ(status->currentMessage(), QStringLiteral(" Program stopped at step 2: 99.000 V, 0.100 A out of range "));
+    ASSERT_TRUE(WaitForSetpoint("volt 1.000;curr 0.100;output 0"));
+    EXPECT_FALSE(front->ProgramDone());
+
+    // A file's largest millivolts in step 1, loaded while stopped.
+    const QString huge = dir.filePath(QStringLiteral("huge.time"));
+    QFile text(huge);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("[Curve]\nDuration001=10\nVolt001=2147483647\nAmpe001=2147483647\n");
+    text.close();
+    chosen = huge;
+    front->findChild<QAction*>(QStringLiteral("readtimingmn"))->trigger();
+    SetProgramFileChooser({});
+    ASSERT_EQ(front->ProgramSteps().size(), 1u);
+    EXPECT_DOUBLE_EQ(front->ProgramSteps()[0].Voltage, 2147483.647);  // kept as written
+    EXPECT_EQ(SetVoltage, 1.0);
+    EXPECT_EQ(SetCurrent, 0.1);
+    front->findChild<QAction*>(QStringLiteral("statstopmenu"))->trigger();
+    EXPECT_FALSE(ProgramRunning);
+    EXPECT_EQ(status->currentMessage(),
+              QStringLiteral(" Program stopped at step 1: 2147483.647 V, 2147483.647 A out of range "));
+    Settle();
+
+    for (const std::string& line : Setpoints()) {
+        SCOPED_TRACE(line);
+        double volts = 0, amps = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "volt %lf;curr %lf;", &volts, &amps), 2);
+        EXPECT_GE(volts, 0);
+        EXPECT_LE(volts, 33);
+        EXPECT_GE(amps, 0);
+        EXPECT_LE(amps, 11);
+    }
+    EXPECT_EQ(Setpoints().back(), "volt 1.000;curr 0.100;output 0");
+    EXPECT_FALSE(sim->State().output);
+    EXPECT_EQ(sim->State().setVoltage, 1.0);
+    DataDir = dataDir;
+}
+
 // The multimeter page against the simulated multimeter model.
 class MultimeterE2E : public FrontE2E {
 protected:
@@ -448,6 +513,19 @@ protected:
 
 TEST_F(MultimeterE2E, FunctionAndRangeFollowTheSupply) {
     ASSERT_EQ(Form().tabInfo->currentWidget(), Form().tabdmm);
+    // The range items sit in six equal columns of two rows from the top left,
+    // whatever their number.
+    const QRect area = Form().dmmRangRG->contentsRect();
+    auto place = [&](int k) {
+        return QRect(area.left() + (k % 6) * (area.width() / 6), area.top() + (k / 6) * (area.height() / 2),
+                     area.width() / 6, area.height() / 2);
+    };
+    auto itemsInPlace = [&] {
+        for (int k = 0; QRadioButton* b = RangeButton(k); ++k)
+            if (b->geometry() != place(k)) return false;
+        return true;
+    };
+    EXPECT_TRUE(itemsInPlace());
     ASSERT_TRUE(WaitUntil([&] { return Form().dmmFuncRG_0->isChecked(); }));
 
     // 7 V and then 5 V on DC voltage: both on the 20 V range; the maximum is 7.
@@ -524,10 +602,13 @@ TEST_F(MultimeterE2E, FunctionAndRangeFollowTheSupply) {
         return Form().dmmFuncRG_5->isChecked() && RangeItems().startsWith(QStringLiteral("Auto,2n,")) &&
                !Form().dmmRangRG->isEnabled();
     })) << RangeItems().toStdString();
+    EXPECT_TRUE(itemsInPlace());
     Form().dmmFuncRG_6->click();
     EXPECT_TRUE(WaitUntil([&] {
         return RangeItems() == QStringLiteral("Fixed 2V") && RangeChecked(0) && !Form().dmmRangRG->isEnabled();
     })) << RangeItems().toStdString();
+    EXPECT_TRUE(itemsInPlace());
+    EXPECT_TRUE(RangeButton(0)->isVisible());
     // A range click there sends nothing.
     mark = Mark();
     RangeButton(0)->click();

@@ -208,6 +208,13 @@ TEST_F(ProgramPage, TheTableKeepsFullDurationsAndCellsThatAreNoNumbersAreNamed) 
     EXPECT_FALSE(w->GridToProgram(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("step 2"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("column V"))) << error.toStdString();
+    // A bad current is named as the current's column.
+    Commit(2, 3, QStringLiteral("2"));
+    ProgramRunning = true;
+    Commit(2, 4, QStringLiteral("1e"));
+    ProgramRunning = false;
+    EXPECT_FALSE(w->GridToProgram(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("step 2, column A"))) << error.toStdString();
 
     // Save names the cell and writes nothing.
     w->savetimesmnClick();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,89 @@ TEST_F(Engine, ActiveStepMovedByARowOperationIsNotAppliedAgain) {
     ASSERT_TRUE(engine.InsertStep(3));  // below the active step
     EXPECT_TRUE(Applied(engine.Pass(13, false)).empty());
     EXPECT_EQ(engine.ActiveLine(), 2);
+    // At the active row: the highlight moves down with the step, not onto the new empty row.
+    ASSERT_TRUE(engine.InsertStep(2));
+    EXPECT_EQ(engine.ActiveLine(), 3);
+    EXPECT_EQ(engine.LastActiveLine(), 3);
+}
+
+// Steps out of range never become set-points: a running program stops at
+// the step and the output goes off with the set-points already sent; a pass
+// that is not running leaves the set-points as they were.
+TEST_F(Engine, AStepOutOfRangeIsNeverApplied) {
+    struct Case {
+        const char* name;
+        double maxVoltage, maxCurrent;
+        double volts, amps;  // of step 2
+        bool allowed;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{"110 % of the maxima", 30, 5, 33, 5.5, true},
+                          Case{"voltage above 110 %", 30, 5, 33.001, 1, false},
+                          Case{"current above 110 %", 30, 5, 5, 5.501, false},
+                          Case{"a typo of 99 V", 30, 5, 99, 1, false},
+                          Case{"file's largest millivolts", 30, 5, 2147483.647, 2147483.647, false},
+                          Case{"negative voltage", 30, 5, -0.001, 1, false},
+                          Case{"negative current", 30, 5, 5, -0.001, false},
+                          Case{"zero", 30, 5, 0, 0, true},
+                          Case{"not a number", 30, 5, nan, 1, false},
+                          Case{"no supply identified: any size", 0, 0, 99, 99, true},
+                          Case{"no supply identified: negative", 0, 0, -0.001, -0.001, false}}) {
+        SCOPED_TRACE(c.name);
+        running = false;
+        Program({10, 10, 10});
+        engine.Step(2).Voltage = c.volts;
+        engine.Step(2).Current = c.amps;
+        engine.SetMaxima(c.maxVoltage, c.maxCurrent);
+        EXPECT_EQ(engine.StepAllowed(engine.Step(2)), c.allowed);
+
+        // Not running, the pass that shows row 2 (a load at that run time).
+        const ProgramEngine::PassResult shown = engine.Pass(12, false);
+        EXPECT_EQ(Of(shown, Kind::Refused).size(), c.allowed ? 0u : 1u);
+        EXPECT_EQ(Of(shown, Kind::Activate).size(), c.allowed ? 1u : 0u);
+        EXPECT_TRUE(Of(shown, Kind::Apply).empty());
+        EXPECT_FALSE(running);
+
+        // Running into row 2.
+        engine.Restart(false);
+        ASSERT_TRUE(running);
+        const ProgramEngine::PassResult reached = engine.Pass(10, false);
+        if (c.allowed) {
+            EXPECT_EQ(Applied(reached), (Rows{{2, false}}));
+            EXPECT_TRUE(running);
+            continue;
+        }
+        EXPECT_TRUE(Applied(reached).empty());
+        EXPECT_TRUE(Of(reached, Kind::Activate).empty());
+        const std::vector<Event> refused = Of(reached, Kind::Refused);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].row, 2);
+        EXPECT_TRUE(refused[0].stopped);
+        EXPECT_FALSE(running);
+        EXPECT_FALSE(engine.Done());
+        EXPECT_EQ(engine.ActiveLine(), 2);
+        // The output goes off, once.
+        EXPECT_EQ(Of(reached, Kind::Output), (std::vector<Event>{Event{.kind = Kind::Output}}));
+        EXPECT_EQ(Of(reached, Kind::Apply).size(), 1u);
+        // START again stops at once: the steps after it never come.
+        const ProgramEngine::PassResult again = engine.StartStop(11, false);
+        EXPECT_EQ(Of(again, Kind::Refused).size(), 1u);
+        EXPECT_TRUE(Applied(again).empty());
+        EXPECT_FALSE(running);
+    }
+}
+
+// A refused zero-duration step at the end neither restarts the program nor
+// is reported twice.
+TEST_F(Engine, ARefusedLastStepDoesNotRestart) {
+    Program({10, 0});
+    engine.Step(2).Voltage = -1;
+    engine.SetMaxima(30, 5);
+    engine.Restart(true);
+    const ProgramEngine::PassResult r = engine.Pass(10, true);
+    EXPECT_EQ(Of(r, Kind::Refused).size(), 1u);
+    EXPECT_TRUE(Of(r, Kind::ResetRuntime).empty());
+    EXPECT_FALSE(running);
 }
 
 TEST_F(Engine, RowCountLimits) {

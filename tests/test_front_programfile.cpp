@@ -108,6 +108,12 @@ TEST_F(ProgramFile, ReadingEndsAtTheLastStepWithADuration) {
     ASSERT_EQ(negative.size(), 1u);
     ExpectStep(negative[0], 10, -0.001, -0.001);
 
+    // A last step of 0 s is part of the program: it ends with the output at 0 V.
+    std::vector<TProgramStep> trailingZero =
+        Load("[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\nDuration002=0\nVolt002=0\nAmpe002=0\n");
+    ASSERT_EQ(trailingZero.size(), 2u);
+    ExpectStep(trailingZero[1], 0, 0, 0);
+
     // An empty section: two steps of the defaults.
     std::vector<TProgramStep> empty = Load("[Curve]\n");
     ASSERT_EQ(empty.size(), 2u);

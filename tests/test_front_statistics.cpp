@@ -44,13 +44,13 @@ TEST(Statistics, OneReadingAfterAClearIsMinimumMeanAndMaximum) {
         const double values[] = {r.voltage, r.current, r.resistance, r.power};
         for (int q = Voltage; q < SupplyQuantityCount; ++q) {
             SCOPED_TRACE(testing::Message() << "V " << c.v << " I " << c.i << " quantity " << q);
-            ASSERT_TRUE(s.Supply().Mean(q).has_value());
             if (q == Resistance && r.resistance <= kSmallestResistance) {
-                // Nothing to measure: the resistance shown before the clear counts again.
-                EXPECT_DOUBLE_EQ(*s.Supply().Mean(q), 7);
+                // Nothing to measure, and nothing measured since the clear to repeat.
+                EXPECT_FALSE(s.Supply().Mean(q).has_value());
                 EXPECT_FALSE(s.SupplyExtremes(Resistance).has_value());
                 continue;
             }
+            ASSERT_TRUE(s.Supply().Mean(q).has_value());
             EXPECT_DOUBLE_EQ(*s.Supply().Mean(q), values[q]);
             const auto e = s.SupplyExtremes(static_cast<SupplyQuantity>(q));
             ASSERT_TRUE(e.has_value());
@@ -145,6 +145,54 @@ TEST(Statistics, OutputOffShowsTheMeanResistanceAndKeepsIt) {
     p.SetPaused(true);
     p.Count(Reading(0, 0, false));
     EXPECT_DOUBLE_EQ(p.ResistanceShown(), 7.5);
+}
+
+// Readings without a resistance before the first one since the clear (an
+// output that comes on late) leave the resistance mean alone.
+TEST(Statistics, EveryMeanStaysWithinItsExtremesAtEveryReading) {
+    struct Case {
+        const char* name;
+        bool earlierPeriod;  // a 10 ohm period cleared before the readings
+        std::vector<ShownReading> readings;
+    };
+    std::vector<ShownReading> offThenOn(5, Reading(0, 0, false));
+    for (int n = 0; n < 6; ++n) offThenOn.push_back(Reading(5, 0.25));  // 20 ohm
+    std::vector<ShownReading> afterClear = offThenOn;
+    std::vector<ShownReading> offOnOff = offThenOn;
+    for (int n = 0; n < 3; ++n) offOnOff.push_back(Reading(0, 0, false));
+    offOnOff.push_back(Reading(0.1, 0.1));  // 1 ohm: a new minimum
+    offOnOff.push_back(Reading(5, 0.003));  // too little current: repeats the 1 ohm shown
+    std::vector<ShownReading> tenths;
+    for (int n = 0; n < 10; ++n) tenths.push_back(Reading(0.1, 0.1 * (n % 2 ? 7 : 1)));
+    for (const Case& c : {Case{"output off, then on", false, offThenOn},
+                          Case{"off, then on, after a clear of 10 ohm", true, afterClear},
+                          Case{"off, on, off and on again", false, offOnOff},
+                          Case{"sums of tenths", false, tenths}}) {
+        MeasurementStatistics s;
+        if (c.earlierPeriod) {
+            s.Count(Reading(10, 1));
+            s.ClearSupply(0);
+        }
+        for (std::size_t n = 0; n < c.readings.size(); ++n) {
+            s.Count(c.readings[n]);
+            for (int q = Voltage; q < SupplyQuantityCount; ++q) {
+                const auto mean = s.Supply().Mean(q);
+                const auto e = s.SupplyExtremes(static_cast<SupplyQuantity>(q));
+                ASSERT_EQ(mean.has_value(), e.has_value()) << c.name << ", reading " << n << ", quantity " << q;
+                if (!e) continue;
+                EXPECT_LE(e->min, *mean) << c.name << ", reading " << n << ", quantity " << q;
+                EXPECT_GE(e->max, *mean) << c.name << ", reading " << n << ", quantity " << q;
+            }
+        }
+    }
+    // The case seen on a supply: 5 V into 20 ohm after the output came on.
+    MeasurementStatistics s;
+    for (const ShownReading& r : offThenOn) s.Count(r);
+    EXPECT_EQ(Grid(s, {})[3][1], FR(20));
+    EXPECT_EQ(Grid(s, {})[3][2], FR(20));
+    EXPECT_EQ(Grid(s, {})[3][3], FR(20));
+    EXPECT_EQ(s.Supply().Count(), 11);  // the readings without a resistance still count
+    EXPECT_DOUBLE_EQ(*s.Supply().Mean(Voltage), 30.0 / 11);
 }
 
 TEST(Statistics, SumOfZeroShowsAMeanOfZero) {

@@ -605,6 +605,10 @@ TEST_F(FrontWindow, MenusAndHints) {
     EXPECT_EQ(UiOf(*w)->Output->statusTip(), " PSU Output [Shift + F9]  ");
     EXPECT_EQ(UiOf(*w)->statv->toolTip(), " voltage at output ");
     EXPECT_EQ(UiOf(*w)->statp->statusTip(), "calculated power");
+    EXPECT_EQ(UiOf(*w)->cur_filter_mn->statusTip(), " smooth Current measurement on Display and Graph ");
+    EXPECT_EQ(UiOf(*w)->DMMfiltMN->statusTip(), " Apply filter to DMM readings in Graph (reduce noise) ");
+    EXPECT_EQ(UiOf(*w)->whahmn->statusTip(), " in Statistics shows power delivery AmpereHour instead of WattHour ");
+    EXPECT_EQ(UiOf(*w)->whahmn->toolTip(), UiOf(*w)->whahmn->statusTip());
     // A panel's designed bevel is raised; only runpan is designed lowered.
     EXPECT_EQ(UiOf(*w)->Output->frameShadow(), QFrame::Raised);
     EXPECT_EQ(UiOf(*w)->runpan->frameShadow(), QFrame::Sunken);

@@ -45,6 +45,11 @@ struct WindowProbe {
     static auto& HlavnyCasovac(Window& w) {
         return w.HlavnyCasovac;
     }
+    // The font the statistics grid draws its value cells in.
+    template <class Window>
+    static auto& StatisticsValueFont(Window& w) {
+        return w.statisticsValueFont_;
+    }
 };
 
 // The generated widget struct of a window (include its ui_*.h to use it).
