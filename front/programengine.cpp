@@ -1,6 +1,7 @@
 #include "front/programengine.h"
 
 #include "app/psuutils.h"
+#include "front/setpointlogic.h"
 
 #include <algorithm>
 #include <limits>
@@ -54,11 +55,8 @@ void ProgramEngine::SetMaxima(double maxVoltage, double maxCurrent) {
 }
 
 bool ProgramEngine::StepAllowed(const TProgramStep& step) const {
-    // Written so that NaN is refused too.
-    const auto allowed = [](double value, double maximum) {
-        return value >= 0 && (maximum <= 0 || value <= kStepLimitFactor * maximum);
-    };
-    return allowed(step.Voltage, maxVoltage_) && allowed(step.Current, maxCurrent_);
+    return setpointlogic::SetpointAllowed(step.Voltage, maxVoltage_) &&
+           setpointlogic::SetpointAllowed(step.Current, maxCurrent_);
 }
 
 std::int32_t ProgramEngine::EndOfStep(int row) const {

@@ -31,8 +31,6 @@ public:
     static constexpr int kMaxSteps = 999;
     // Steps longer than this many seconds reach their set-points by slow change.
     static constexpr std::int32_t kSlowChangeAbove = 15;
-    // A step may ask up to this many times the supply's maximum, as the editors allow.
-    static constexpr double kStepLimitFactor = 1.1;
 
     // running: the shared flag the link thread also reads (it counts the run
     // time while it is set).
@@ -62,7 +60,7 @@ public:
     // only negative values are refused.
     void SetMaxima(double maxVoltage, double maxCurrent);
     // The step's values may become the set-points: neither negative nor above
-    // kStepLimitFactor times the maximum. A step that may not is never applied.
+    // 110 % of the maximum, as the editors allow. A step that may not is never applied.
     bool StepAllowed(const TProgramStep& step) const;
 
     // ------------------------------------------------------------ row states

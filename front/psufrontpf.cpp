@@ -2,6 +2,8 @@
 
 #include "front/psufrontpf.h"
 
+#include "front/setpointlogic.h"
+
 #include "app/cmdline.h"
 #include "app/editfocus.h"
 #include "app/numbers.h"
@@ -108,8 +110,8 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     ShowMeasurement(true, 0);
     statistics_.ClearSupply(TickMs());
 
-    SetVoltage = 1.0;
-    SetCurrent = 0.1;
+    SetVoltage = setpointlogic::kStartVoltage;
+    SetCurrent = setpointlogic::kStartCurrent;
     ProgramLoadTime = NowDateTime();
     ui->runtimem->setText(QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
 

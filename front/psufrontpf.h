@@ -157,6 +157,10 @@ public:
     // ------------------------------------------------------------ display (psufrontpf_display.cpp)
     void ShowMeasurement(bool ShowReadouts, std::int32_t CommMs);
     void ShowDeviceInfo();
+    // Set-points a program step gave before the supply was known go back to
+    // the start values when they are beyond the identified supply.
+    void KeepSetpointsInRange();
+    bool setpointsFromUnknownSupply_ = false;
     // The information page at start: the device to connect to, or the connection help when none is set.
     void ShowStartInfo(const QString& device);
     // The output switch, its menu item and the shared OutputOn flag for an output on or off.

@@ -223,6 +223,7 @@ void TPsuFrontpF::ShowDeviceInfo() {
     ui->voltsb->setMaximum(displaylogic::VoltageSliderMax(MaxVoltage));
     ui->ampssb->setMaximum(displaylogic::CurrentSliderMax(MaxCurrent));
     SliderSetByCode = bySlider;
+    KeepSetpointsInRange();
 
     SetCaption(displaylogic::MainCaption(model, serial));
     if (psucomf) psucomf->setWindowTitle(displaylogic::CommCaption(model, serial));

@@ -318,6 +318,7 @@ void TPsuFrontpF::ActivateProgramLine(const ProgramEngine::Event& e) {
     ui->vacurla->setText(QString::fromStdString(FormatFixed(e.voltage, 3, 6) + "V " + FormatFixed(e.current, 3, 6) + "A"));
     SetVoltage = e.voltage;
     SetCurrent = e.current;
+    setpointsFromUnknownSupply_ = !(MaxVoltage > 0 && MaxCurrent > 0);
     ui->volted->setText(Text(FormatFixed(e.voltage, 3)));
     ui->amped->setText(Text(FormatFixed(e.current, 3)));
     SliderSetByCode = true;

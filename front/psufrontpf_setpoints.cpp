@@ -6,6 +6,7 @@
 #include "app/numbers.h"
 #include "app/guistate.h"
 #include "app/psucommon.h"
+#include "app/psuformat.h"
 #include "front/setpointlogic.h"
 #include "front/widgetcolour.h"
 
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 
 #include <chrono>
+#include <utility>
 #include <thread>
 
 using namespace setpointlogic;
@@ -146,6 +148,25 @@ void TPsuFrontpF::OutputMNClick() {
 }
 
 void TPsuFrontpF::outputClick() { OutputMNClick(); }
+
+void TPsuFrontpF::KeepSetpointsInRange() {
+    const double volts = SetVoltage;
+    const double amps = SetCurrent;
+    // The operator's own set-points stay, as a smaller supply limits them
+    // itself; a program step applied before the supply was known was never
+    // checked, and a typo in it must not reach the output.
+    const bool unchecked = std::exchange(setpointsFromUnknownSupply_, false);
+    if (!unchecked || (SetpointAllowed(volts, MaxVoltage) && SetpointAllowed(amps, MaxCurrent))) return;
+    SetVoltage = kStartVoltage;
+    SetCurrent = kStartCurrent;
+    ShowOnSlider(SliderSetByCode, ui->voltsb, kStartVoltage, kVoltageSliderScale);
+    ShowOnSlider(SliderSetByCode, ui->ampssb, kStartCurrent, kCurrentSliderScale);
+    ui->volted->setText(QString::fromStdString(FormatFixed(kStartVoltage, 3)));
+    ui->amped->setText(QString::fromStdString(FormatFixed(kStartCurrent, 3)));
+    ui->frontstb->showMessage(QStringLiteral(" Set-points ") + QString::fromStdString(FormatFixed(volts, 3)) + QStringLiteral(" V, ") +
+                              QString::fromStdString(FormatFixed(amps, 3)) + QStringLiteral(" A out of range for ") +
+                              QString::fromStdString(ModelName.get()) + QStringLiteral(": not applied "));
+}
 
 void TPsuFrontpF::ApplySetpoints(bool Slow) {
     OutputRequest = OutputOn.load();

@@ -18,6 +18,10 @@ TypedSetpoint SetpointFromText(const QString& text, double present, double maxim
     return TypedSetpoint{value, true};
 }
 
+bool SetpointAllowed(double value, double maximum) {
+    return value >= 0 && (maximum <= 0 || value <= 1.1 * maximum);
+}
+
 QString TypedSetpointText(double value) { return QString::fromStdString(GeneralFloatText(value)); }
 
 QString SliderVoltageText(double volts) { return QString::fromStdString(FormatFixed(volts, 3)); }

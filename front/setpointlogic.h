@@ -17,6 +17,15 @@ struct TypedSetpoint {
 };
 TypedSetpoint SetpointFromText(const QString& text, double present, double maximum);
 
+// A set-point that did not come from an editor (a program step, a file) may
+// reach the supply unchanged: not negative, not NaN, and at most 110 % of the
+// maximum. A maximum of 0 (no supply identified yet) limits nothing.
+bool SetpointAllowed(double value, double maximum);
+
+// The set-points the window starts with.
+constexpr double kStartVoltage = 1.0;
+constexpr double kStartCurrent = 0.1;
+
 // Slider scale: positions per volt and per ampere.
 constexpr double kVoltageSliderScale = 10;
 constexpr double kCurrentSliderScale = 100;

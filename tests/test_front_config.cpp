@@ -366,6 +366,34 @@ TEST_F(ConfigWindow, TheUnsetStepsOfAFileWithoutAProgramNeverBecomeSetPoints) {
     EXPECT_EQ(sim->State().setVoltage, 1.0);
 }
 
+// Before a supply is known its maxima are too: a typo of 99 V in the first
+// step becomes the start-up set-point, and identification of a 30 V supply
+// takes it back before the output can come on with it.
+TEST_F(ConfigWindow, AStartUpStepBeyondTheIdentifiedSupplyNeverReachesIt) {
+    WriteIni("[Device]\nPort=115200\n[Curve]\nDuration001=10\nVolt001=99000\nAmpe001=500\n"
+             "Duration002=10\nVolt002=5000\nAmpe002=500\n");
+    Start();
+    EXPECT_EQ(SetVoltage, 99.0);
+    front->show();
+    ASSERT_TRUE(WaitUntil([] { return FirstShowDone; }));
+
+    psusim::SimulatorOptions options = DefaultSupply();
+    options.device.model = "SPE3102";
+    ASSERT_TRUE(StartSupply(options)) << sim->StartError();
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(SetVoltage, 1.0);
+    EXPECT_EQ(SetCurrent, 0.1);
+    EXPECT_EQ(UiOf(*front)->volted->text(), "1.000");
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage(),
+              " Set-points 99.000 V, 0.500 A out of range for SPE3102: not applied ");
+    UiOf(*front)->OutputMN->trigger();
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> texts = sim->ReceivedTexts();
+        return std::ranges::find(texts, "volt 1.000;curr 0.100;output 1") != texts.end();
+    }));
+    for (const std::string& line : sim->ReceivedTexts()) EXPECT_EQ(line.find("volt 99"), std::string::npos) << line;
+}
+
 TEST_F(ConfigWindow, ACellThatIsNotANumberStopsTheSaveBeforeTheFileIsTouched) {
     const QByteArray text = "[Device]\nPort=9600\n[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\n";
     WriteIni(text);
