@@ -1,6 +1,7 @@
 // build/bench/link_bench [seconds [model]]: the link thread polling the simulated
 // supply. Prints the poll rate, how long a queued set-point takes to reach
-// the supply, and the link thread's CPU time per second of polling.
+// the supply (median and 99th percentile), and the link thread's CPU time per
+// second of polling.
 #include "app/psucommon.h"
 #include "link/clnttcpth.h"
 #include "platform/winmsg.h"
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,11 +123,11 @@ int main(int argc, char** argv) {
     sim.Stop();
 
     std::sort(latencies.begin(), latencies.end());
-    const double mean =
-        latencies.empty() ? 0 : std::accumulate(latencies.begin(), latencies.end(), 0.0) / latencies.size();
+    // The median, not the mean: a few polls that happen to be in the way would move a mean.
+    const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
     const double p99 = latencies.empty() ? 0 : latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
     std::printf("polls_per_second: %.2f 1/s\n", polls / elapsed);
-    std::printf("setpoint_latency_mean: %.2f ms\n", mean);
+    std::printf("setpoint_latency_median: %.2f ms\n", median);
     std::printf("setpoint_latency_p99: %.2f ms\n", p99);
     std::printf("setpoints_measured: %zu count\n", latencies.size());
     if (cpu0 >= 0 && cpu1 >= 0)

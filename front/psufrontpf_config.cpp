@@ -16,6 +16,7 @@
 #include "ui_TPsuFrontpF.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QUrl>
@@ -187,5 +188,8 @@ void TPsuFrontpF::SaveConfiguration() {
 
 void TPsuFrontpF::opendatadirmnClick() {
     const std::string folder = DataFolderToOpen(DataDir, DirForSN, ModelName.get(), SerialNumber.get());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    const QString path = QString::fromStdString(folder);
+    // Without a file manager nothing would show: the path tells where to look.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        ui->frontstb->showMessage(QStringLiteral(" Could not open the data folder: ") + QDir::cleanPath(path));
 }

@@ -310,8 +310,21 @@ void Tpsucomf::AddLogEntries(const QStringList& texts) {
         cursor.removeSelectedText();
     }
     cursor.endEditBlock();
+    const int across = memo->horizontalScrollBar()->value();
+    QTextCursor caret = memo->textCursor();
+    const bool caretOnLastLine = !caret.hasSelection() && caret.block() == memo->document()->lastBlock();
     // appendPlainText never reads markup: device text stays text.
     memo->appendPlainText(lines.join(u'\n'));
+    // The view follows the text cursor (at the latest when the window shows),
+    // and a cursor at the end follows appended text to the end of the newest
+    // line: it goes to the start of that line instead, so that the stamps
+    // stay in view.
+    if (caretOnLastLine) {
+        caret.movePosition(QTextCursor::End);
+        caret.movePosition(QTextCursor::StartOfBlock);
+        memo->setTextCursor(caret);
+    }
+    memo->horizontalScrollBar()->setValue(across);
     memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
 }
 

@@ -193,6 +193,7 @@ TEST_F(ChartWindow, CursorReadoutWhilePaused) {
     // After leaving, the next paint draws no cursor and posts no read-out.
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view, &leave);
+    ProcessFor(10);  // the read-out the redraw posted arrives before the count starts
     front.codes.clear();
     chart->PaintChart();
     ProcessFor(10);

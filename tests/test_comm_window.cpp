@@ -15,7 +15,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include "tests/mouseinput.h"
 #include <QThread>
 #include <QTimer>
 
@@ -329,6 +332,43 @@ TEST_F(CommWindowTest, LogKeepsItsBoundAlsoForEntriesOfSeveralLines) {
                     Qt::NoModifier);
     QApplication::sendEvent(UiOf(*window)->LogMemo->viewport(), &dbl);
     EXPECT_EQ(LogLines(), 0);
+}
+
+// Long lines must not scroll the log sideways: the stamps and line starts
+// stay in view, unless the operator scrolled there.
+TEST_F(CommWindowTest, LogKeepsItsLeftEdgeInViewUnlessTheOperatorScrolled) {
+    QPlainTextEdit* memo = UiOf(*window)->LogMemo;
+    QScrollBar* across = memo->horizontalScrollBar();
+    QScrollBar* down = memo->verticalScrollBar();
+    const QString longText = QStringLiteral("MEAS:ALL:INFO? ") + QString(300, u'x');
+    auto settle = [] { WaitUntil([] { return false; }, 30); };
+
+    for (int i = 0; i < 60; ++i) window->AddLog(longText + QString::number(i));
+    LogBuffer().Push(longText.toStdString() + " from the link");
+    winmsg::PostMessage(CommHandle, CommMessage, cwFlushLog, 0);
+    ASSERT_TRUE(WaitUntil([&] { return LogCount(QStringLiteral(" from the link")) == 1; }));
+    window->show();  // the window is mostly hidden while the log fills
+    settle();
+    ASSERT_GT(across->maximum(), 0);
+    EXPECT_EQ(across->value(), 0);
+    EXPECT_EQ(down->value(), down->maximum());  // the newest line in view
+
+    across->setValue(across->maximum() / 2);
+    const int operatorScroll = across->value();
+    window->AddLog(longText + QStringLiteral(" later"));
+    settle();
+    EXPECT_EQ(across->value(), operatorScroll);
+    EXPECT_EQ(down->value(), down->maximum());
+
+    // The operator's click puts the text cursor into an older line: it stays
+    // there, and new lines leave the view where it is.
+    across->setValue(0);
+    LeftClick(memo->viewport(), QPointF(5, 5));
+    const int clicked = memo->textCursor().position();
+    window->AddLog(longText + QStringLiteral(" after a click"));
+    settle();
+    EXPECT_EQ(memo->textCursor().position(), clicked);
+    EXPECT_EQ(across->value(), 0);
 }
 
 TEST_F(CommWindowTest, EveryQueuedStatusLineGetsItsOwnStamp) {

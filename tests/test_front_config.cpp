@@ -456,6 +456,24 @@ TEST_F(ConfigWindow, DataFolderIsHandedToTheDesktopOpener) {
     SerialNumber = "";
 }
 
+TEST_F(ConfigWindow, WithoutAFileManagerTheStatusBarNamesTheDataFolder) {
+    Start();
+    // No opener on the search path (the offscreen platform has none anyway).
+    QTemporaryDir emptyBin;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyBin.path().toLocal8Bit());
+    DirForSN = true;
+    ModelName = "SPM3103";
+    SerialNumber = "2305117";
+    UiOf(*front)->frontstb->showMessage(QStringLiteral(" before"));
+    UiOf(*front)->opendatadirmn->trigger();
+    qputenv("PATH", path);
+    EXPECT_EQ(UiOf(*front)->frontstb->currentMessage().toStdString(),
+              " Could not open the data folder: " + DataDir + "Measured/SPM3103/2305117");
+    ModelName = "";
+    SerialNumber = "";
+}
+
 // The start as the program entry makes it: a prepared file with the
 // simulated supply's device, automatic connection and the wide layout.
 TEST_F(ConfigWindow, PreparedFileStartsWideAndConnectedAndASaveChangesOnlyWhatChanged) {
