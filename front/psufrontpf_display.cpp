@@ -288,12 +288,17 @@ void TPsuFrontpF::ShowDeviceInfo() {
     winmsg::PostMessage(CommHandle, CommMessage, cwShowDmmMath, 0);
 }
 
+// Also asked for with the state already on show (after the program's
+// "Done." at every timer tick): then nothing is touched, since a new icon
+// makes the menu bar lay itself out and paint again, and a frame style repaints.
 void TPsuFrontpF::ShowOutputState(bool on) {
     ui->OutputMN->setText(on ? QStringLiteral("&OUTPUT !") : QStringLiteral("&output"));
-    ui->OutputMN->setIcon(on ? ui->enabledoutmn->icon() : ui->disabledoutmn->icon());
+    const QIcon icon = on ? ui->enabledoutmn->icon() : ui->disabledoutmn->icon();
+    if (ui->OutputMN->icon().cacheKey() != icon.cacheKey()) ui->OutputMN->setIcon(icon);
     OutputOn = on;
     SetWidgetColour(ui->Output, on ? OutputTag : kDefaultColour);
-    ui->Output->setFrameShadow(on ? QFrame::Raised : QFrame::Sunken);
+    const QFrame::Shadow shadow = on ? QFrame::Raised : QFrame::Sunken;
+    if (ui->Output->frameShadow() != shadow) ui->Output->setFrameShadow(shadow);
 }
 
 void TPsuFrontpF::ShowStartInfo(const QString& device) {

@@ -149,6 +149,37 @@ TEST_F(FrontDisplay, OutputStateRedrawnOnlyWhenTheStatusWordChanges) {
     EXPECT_EQ(ui().OutputMN->text(), QStringLiteral("&OUTPUT !"));
 }
 
+// A redraw asked for with the state already on show (the program's "Done."
+// asks at every timer tick) changes nothing: a new icon would make the menu
+// bar lay itself out and paint again. A new state still switches everything.
+TEST_F(FrontDisplay, OutputStateRedrawnWithTheSameStateTouchesNothing) {
+    int menuItemChanges = 0;
+    QObject::connect(ui().OutputMN, &QAction::changed, [&] { ++menuItemChanges; });
+    Publish(5, 1, stCV | stOutputOn);
+    window->ShowMeasurement(true, 0);
+    ASSERT_TRUE(OutputOn);
+    EXPECT_EQ(ui().OutputMN->icon().cacheKey(), ui().enabledoutmn->icon().cacheKey());
+    EXPECT_EQ(ui().Output->frameShadow(), QFrame::Raised);
+
+    menuItemChanges = 0;
+    for (int tick = 0; tick < 3; ++tick) {
+        WindowProbe::LastShownStatus(*window) = TPsuFrontpF::kForceRedraw;
+        Publish(5 + 0.001 * tick, 1, stCV | stOutputOn);
+        window->ShowMeasurement(true, 0);
+    }
+    EXPECT_EQ(menuItemChanges, 0);
+    EXPECT_TRUE(OutputOn);
+    EXPECT_EQ(ui().OutputMN->text(), QStringLiteral("&OUTPUT !"));
+
+    Publish(0, 0, stCV);
+    window->ShowMeasurement(true, 0);
+    EXPECT_FALSE(OutputOn);
+    EXPECT_GT(menuItemChanges, 0);
+    EXPECT_EQ(ui().OutputMN->text(), QStringLiteral("&output"));
+    EXPECT_EQ(ui().OutputMN->icon().cacheKey(), ui().disabledoutmn->icon().cacheKey());
+    EXPECT_EQ(ui().Output->frameShadow(), QFrame::Sunken);
+}
+
 TEST_F(FrontDisplay, CurrentBarUsesTheRawCurrentWhenTheFilteredOneIsShown) {
     PublishedReadings r;
     r.MeasuredVoltage = 10;
