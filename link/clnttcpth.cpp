@@ -95,8 +95,6 @@ std::int64_t Now() { return TickMs(); }
 
 // Automatic measurement off: nothing to do until a command comes.
 constexpr int kIdleWaitMs = 100;
-// How long a poll waits for one more reply after a reading error.
-constexpr int kSkipReplyMs = 100;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -121,10 +119,10 @@ private:
     void Act(const QueuedCommand& cmd);
     bool Poll();  // false: no reply
     void NormalEnd();
-    std::string Receive() {
-        return dialogue_->ReceiveReply(RecvTimeout.load(), HasDmm.load() ? SerialDialogue::MoreLines::Waiting
-                                                                         : SerialDialogue::MoreLines::None);
+    SerialDialogue::MoreLines MoreLines() const {
+        return HasDmm.load() ? SerialDialogue::MoreLines::Waiting : SerialDialogue::MoreLines::None;
     }
+    std::string Receive() { return dialogue_->ReceiveReply(RecvTimeout.load(), MoreLines()); }
 
     TClntTcpTh& owner_;
     std::unique_ptr<SerialDialogue> dialogue_;
@@ -350,7 +348,7 @@ void LinkSession::Act(const QueuedCommand& cmd) {
         const std::string text = ReplaceAll(cmd.Text, ";;", ";");
         dialogue_->SendCommand(text);
         if (text.find('?') != std::string::npos) {
-            const std::string reply = Receive();
+            const std::string reply = dialogue_->ReceiveAnswer(RecvTimeout.load(), MoreLines());
             Show(std::to_string(dialogue_->LastError()) + "\t" + reply);
         }
         break;
@@ -389,7 +387,7 @@ bool LinkSession::Poll() {
     const std::int64_t elapsed = now - previousPoll_;
     const PollSettings settings = PollSettings::FromShared();
     dialogue_->SendCommand(settings.HasDmm ? "MEAS:ALL:INFO?;CONF:ALL?" : "MEAS:ALL:INFO?");
-    const std::string reply = dialogue_->ReceiveReply(
+    const std::string reply = dialogue_->ReceiveAnswer(
         RecvTimeout.load(), settings.HasDmm ? SerialDialogue::MoreLines::SecondLine : SerialDialogue::MoreLines::None);
     // No answer: nothing to publish, and the next poll is due at once.
     if (reply.empty()) return false;
@@ -410,8 +408,8 @@ bool LinkSession::Poll() {
     if (outcome.ReadingError) {
         if (outcome.VoltageNotNumber) posts[count++] = {front, FrontMessage, fmDecimalSeparator, 0};
         // The reply that caused it may have been a late one, with this
-        // poll's own answer right behind it: take that along, briefly.
-        dialogue_->SkipReply(kSkipReplyMs);
+        // poll's own answer still to come: settle before the next command.
+        dialogue_->MarkOutOfStep();
     } else if (!ChartHold.load() && now - lastChartSample_ >= GraphAddEvery.load()) {
         ChartHistory().Append(MakeChartSample(w, DmmFilter.load(), NowDateTime()));
         if (!ChartPainting.load()) posts[count++] = {front, FrontMessage, fmChartPoint, 0};
@@ -433,7 +431,8 @@ bool LinkSession::Poll() {
 }
 
 void LinkSession::NormalEnd() {
-    dialogue_->SendCommand("SYST:LOC");
+    // Also after the link gave up: the front panel is the operator's again.
+    dialogue_->SendFinal("SYST:LOC");
     Connected = false;
     Show("Ending...");
     SleepMs(10);

@@ -211,10 +211,17 @@ PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, i
         powerPeak = w.PowerAbs;
     else
         powerPeak = 0.9 * powerPeak + 0.1 * w.PowerAbs;
-    w.Resistance = w.PowerAbs > 0 ? w.Voltage / w.CurrentUsed : 0;
+    w.Resistance = w.PowerAbs > 0 ? ResistanceOf(w.Voltage, w.CurrentUsed) : 0;
 
     if (s.HasDmm) ProcessMultimeter(fields, reply, lastError, s, w, out);
     return out;
+}
+
+double ResistanceOf(double voltage, double current) {
+    // A current too small for a normal number gives no believable resistance.
+    const double r = voltage / current;
+    if (std::fpclassify(current) == FP_SUBNORMAL || !std::isfinite(r)) return InvalidValue;
+    return r;
 }
 
 TChartSample MakeChartSample(PollWorking& w, bool dmmFilter, double nowDateTime) {

@@ -82,6 +82,10 @@ PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, i
                              bool detailedLog, const PollSettings& settings, PollWorking& w,
                              double& powerPeak);
 
+// Voltage over current; InvalidValue when that is no finite number or the
+// current is subnormal.
+double ResistanceOf(double voltage, double current);
+
 // The chart point of a valid reading; updates the last chart multimeter value.
 TChartSample MakeChartSample(PollWorking& w, bool dmmFilter, double nowDateTime);
 

@@ -30,6 +30,11 @@ void SerialDialogue::Fail() {
 void SerialDialogue::SendCommand(std::string_view command) {
     if (failed_ || closed_) return;
     try {
+        // Anything waiting now came unasked: an earlier command's answer.
+        if (outOfStep_ || port_->WaitingDataEx() > 0) Settle();
+    } catch (...) {
+    }
+    try {
         sendBuffer_.assign(command).push_back('\n');
         port_->SendString(sendBuffer_);
     } catch (...) {
@@ -37,8 +42,38 @@ void SerialDialogue::SendCommand(std::string_view command) {
     lastError_ = port_->LastError();
     if (lastError_ > 0 && lastError_ != kQuietError) {
         hooks_.Show("Send error: " + std::to_string(lastError_) + "\t" + port_->LastErrorDesc());
+        sendFailed_ = true;
         Fail();
     }
+}
+
+void SerialDialogue::SendFinal(std::string_view command) {
+    if (sendFailed_ || closed_) return;
+    try {
+        sendBuffer_.assign(command).push_back('\n');
+        port_->SendString(sendBuffer_);
+    } catch (...) {
+    }
+}
+
+void SerialDialogue::Settle() {
+    outOfStep_ = false;
+    const std::int64_t limit = TickMs() + kSettleLimitMs;
+    while (TickMs() < limit && port_->CanRead(kSettleQuietMs)) port_->RecvPacket(0);
+}
+
+std::string SerialDialogue::ReceiveAnswer(int timeoutMs, MoreLines more) {
+    std::string reply = ReceiveReply(timeoutMs, more);
+    if (failed_ || closed_ || lastError_ != 0) return reply;
+    try {
+        if (port_->WaitingDataEx() > 0) {
+            // Our answer, if it has come, is behind the one just taken.
+            outOfStep_ = true;
+            return {};
+        }
+    } catch (...) {
+    }
+    return reply;
 }
 
 std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
@@ -47,6 +82,7 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
     CutLine(line);
     lastError_ = port_->LastError();
     if (lastError_ > 0) {
+        outOfStep_ = true;
         ++errorRun_;
         if (lastError_ != kQuietError) {
             hooks_.Show("Recv error: " + std::to_string(lastError_) + "\t" + port_->LastErrorDesc());
@@ -66,8 +102,9 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
             if (port_->LastError() == 0) {
                 CutLine(second);
                 line.append(",").append(second);
-                ++joined;
-                JoinWaitingLines(line, joined, timeoutMs);
+            } else {
+                // It may still come, after the next command.
+                outOfStep_ = true;
             }
         } catch (...) {
         }
@@ -132,6 +169,7 @@ void SerialDialogue::JoinWaitingLines(std::string& line, int& joined, int timeou
 std::string SerialDialogue::ReceiveLineDirect(int timeoutMs) {
     if (failed_ || closed_) return {};
     std::string line = port_->RecvString(timeoutMs);
+    if (port_->LastError() != 0) outOfStep_ = true;
     CutLine(line);
     return line;
 }
@@ -139,16 +177,4 @@ std::string SerialDialogue::ReceiveLineDirect(int timeoutMs) {
 void SerialDialogue::CutLine(std::string& line) {
     // Copied only when it is cut: nearly every line is far shorter.
     if (line.size() > kMaxLineBytes) line = CutUtf8(line, kMaxLineBytes);
-}
-
-void SerialDialogue::SkipReply(int maxWaitMs) {
-    if (failed_ || closed_) return;
-    try {
-        // A line that is not complete in time is dropped by the port as it
-        // comes, like any late one.
-        port_->RecvString(maxWaitMs);
-        for (int i = 0; i < kMaxJoinedLines && port_->LastError() == 0 && port_->WaitingDataEx() > 1; ++i)
-            port_->RecvString(maxWaitMs);
-    } catch (...) {
-    }
 }

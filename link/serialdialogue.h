@@ -25,6 +25,10 @@ public:
     static constexpr int kMaxErrorRun = 7;
     // Serial error code that is counted but not reported.
     static constexpr int kQuietError = 110;
+    // Out of step, the line must be quiet this long before the next command.
+    static constexpr int kSettleQuietMs = 50;
+    // A line that never falls quiet delays a command at most this long.
+    static constexpr int kSettleLimitMs = 1000;
 
     struct Hooks {
         std::function<void(const std::string&)> Show;  // a status line for the log
@@ -44,19 +48,27 @@ public:
         SecondLine,  // a second line is awaited up to the time-out, then waiting ones are joined at once
     };
 
-    // Sends the command and a line feed. Input that came in after a receive
-    // gave up is dropped first (by the port), so a late reply is never taken
-    // for the answer to this command.
+    // Sends the command and a line feed. When replies may belong to earlier
+    // commands (out of step, or input came unasked), whatever arrives is
+    // dropped first until the line is quiet, so no earlier command's answer
+    // is taken for this one's.
     void SendCommand(std::string_view command);
+    // Sends even after the link has failed, unless sending itself failed;
+    // no error is shown. For the last word to the supply.
+    void SendFinal(std::string_view command);
     // One reply (a port exception passes through), more lines joined by
     // commas as asked; line ends become commas. Only the first line's errors
-    // are shown and counted.
+    // are shown and counted. A SecondLine reply takes two lines, no more.
     std::string ReceiveReply(int timeoutMs, MoreLines more);
+    // The reply to the command just sent: as ReceiveReply, but when more is
+    // waiting than the command can have caused, the reply is an earlier
+    // command's and none is returned ("" with the port's code).
+    std::string ReceiveAnswer(int timeoutMs, MoreLines more);
     // One line straight from the port: no error counting, no joining.
     std::string ReceiveLineDirect(int timeoutMs);
-    // Takes a reply that is already on its way, waiting at most maxWaitMs;
-    // its absence is no error.
-    void SkipReply(int maxWaitMs);
+    // The replies may belong to earlier commands: settle before the next one.
+    void MarkOutOfStep() { outOfStep_ = true; }
+    bool OutOfStep() const { return outOfStep_; }
 
     int LastError() const { return lastError_; }
     std::int64_t ReceivedChars() const { return receivedChars_; }
@@ -69,6 +81,8 @@ public:
 
 private:
     void Fail();
+    // Drops what arrives until the line has been quiet for kSettleQuietMs.
+    void Settle();
     // Returns when more than a stray byte has come, or after the pause.
     void AwaitMoreLines();
     // Joins the lines that are already waiting.
@@ -82,7 +96,9 @@ private:
     int errorRun_ = 0;
     std::int64_t receivedChars_ = 0;
     bool failed_ = false;
+    bool sendFailed_ = false;
     bool closed_ = false;
+    bool outOfStep_ = false;
     std::string sendBuffer_;  // the command with its line feed, kept for its storage
 };
 

@@ -19,7 +19,8 @@ public:
 
     // Writes every byte of the text. Input that came in after a receive gave
     // up is dropped first, and so is the rest of a line cut short, whenever
-    // it comes: a late reply is never taken for the answer to this text.
+    // it comes. A late reply that arrives whole after this text is not
+    // caught here.
     virtual void SendString(const std::string& text) = 0;
     // One line without its line end; "" with 9997 when none arrives in time.
     virtual std::string RecvString(int timeoutMs) = 0;

@@ -325,13 +325,9 @@ void SerialPort::Append(const char* data, size_t size) {
     }
     if (skipLine_) {
         for (; i < size; ++i) {
-            if (!IsLineEnd(data[i])) {
-                ++skipped_;
-                continue;
-            }
+            if (!IsLineEnd(data[i])) continue;
             const char pair = PairOf(data[i]);
             skipLine_ = false;
-            skipped_ = 0;
             ++i;
             if (i < size) {
                 if (data[i] == pair) ++i;
@@ -368,7 +364,6 @@ bool SerialPort::DiscardLateInput() {
         return false;
     }
     skipLine_ = midLine;
-    skipped_ = 0;
     pairEnd_ = tail.empty() ? pendingPair : 0;
     // A lone CR or LF at the end may still get its pair.
     if (!midLine && !tail.empty() && !(tail.size() == 2 && tail[0] == PairOf(tail[1]))) pairEnd_ = PairOf(tail.back());
@@ -436,11 +431,11 @@ std::string SerialPort::RecvString(int timeoutMs) {
                 return line;
             }
         }
-        if (rx_.size() > static_cast<size_t>(kMaxLineLength) ||
-            (skipLine_ && skipped_ > static_cast<size_t>(kMaxLineLength))) {
+        // One error per overlong line, however long: the rest of it is
+        // dropped as it comes.
+        if (rx_.size() > static_cast<size_t>(kMaxLineLength)) {
             rx_.clear();
             skipLine_ = true;
-            skipped_ = 0;
             replyOverdue_ = true;
             lastError_ = kErrMaxBuffer;
             return {};
@@ -449,7 +444,6 @@ std::string SerialPort::RecvString(int timeoutMs) {
             if (!rx_.empty()) {
                 rx_.clear();
                 skipLine_ = true;
-                skipped_ = 0;
             }
             replyOverdue_ = true;
             lastError_ = kErrTimeout;
@@ -530,7 +524,6 @@ void SerialPort::ResetReceiveState() {
     rx_.clear();
     pairEnd_ = 0;
     skipLine_ = false;
-    skipped_ = 0;
     replyOverdue_ = false;
     hangUpError_ = 0;
 }

@@ -9,15 +9,16 @@
 // LF CR; the second byte of such a pair counts as part of the same line end
 // also when it arrives in a later read. An empty line is returned as "" with
 // code 0. With ConvertLineEnd off only CR LF ends a line. A line longer than
-// MaxLineLength without its end is an error (9996); its bytes up to the next
-// line end are dropped.
+// MaxLineLength without its end is one error (9996), however long it is; its
+// bytes up to the next line end are dropped as they come, never held.
 //
 // Time-outs: RecvString returns "" with 9997 when no complete line arrives in
 // time. Whatever part of a line had arrived is dropped, and so is the rest of
 // that line when it comes in later; the next SendString then also discards
 // everything received since (a late reply), and a line that it finds cut
-// short is dropped to its end as it comes, after that send as well. A reply
-// that came too late is never taken for the answer to the next command.
+// short is dropped to its end as it comes, after that send as well. A whole
+// late line that only arrives after the next send cannot be told from that
+// command's answer here: the link keeps itself in step (serialdialogue.h).
 //
 // Hang-up (adapter unplugged, pseudo-terminal master closed): the operation
 // that sees it fails at once with the system's error (EIO, 5), and so does
@@ -112,6 +113,5 @@ private:
     std::string rx_;
     char pairEnd_ = 0;        // a byte completing the last line end's pair, still expected
     bool skipLine_ = false;   // dropping the rest of a line cut short
-    size_t skipped_ = 0;      // bytes dropped so far while skipping
     bool replyOverdue_ = false;  // a receive timed out since the last send
 };

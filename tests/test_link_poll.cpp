@@ -114,6 +114,20 @@ TEST(LinkPoll, EnergyChargeFilterPowerAndResistance) {
     EXPECT_EQ(p.w.Resistance, 0);
 }
 
+// A current too small for a normal double makes V/I overflow or absurd: the
+// resistance is invalid, in the chart sample too.
+TEST(LinkPoll, ResistanceOfASubnormalCurrentIsInvalid) {
+    for (const char* reply : {"332,3e-321,3,OFF,OFF,OFF,1", "1e-5,1e-310,0,OFF,OFF,OFF,1", "-5,-2e-320,0,OFF,OFF,OFF,1"}) {
+        SCOPED_TRACE(reply);
+        Poll p;
+        EXPECT_FALSE(p.Run(reply).ReadingError);
+        EXPECT_TRUE(IsInvalidValue(p.w.Resistance)) << p.w.Resistance;
+        EXPECT_TRUE(IsInvalidValue(MakeChartSample(p.w, false, 45000).Resistance));
+    }
+    EXPECT_DOUBLE_EQ(ResistanceOf(1e-3, 1e-300), 1e297);  // small, but a normal number
+    EXPECT_TRUE(IsInvalidValue(ResistanceOf(1e300, 1e-300)));
+}
+
 TEST(LinkPoll, PowerPeakRisesAtOnceAndDecaysSlowly) {
     Poll p;
     p.peak = 10;

@@ -4,6 +4,7 @@
 #include "test_link_support.h"
 
 #include "link/clnttcpth.h"
+#include "link/serialdialogue.h"
 #include "platform/serialport.h"
 #include "tools/psusim/psusim.h"
 
@@ -594,6 +595,126 @@ TEST_F(LinkSim, BadReplyCostsOnePollWithoutATimeOut) {
         if (lines[i].text != "MEAS:ALL:INFO?") continue;
         EXPECT_LT(lines[i].time - lines[i - 1].time, 500ms);
     }
+}
+
+// ---- back in step: the supply numbers its replies (poll n reads 1 V + n mV)
+
+// The poll a published reading answers.
+int PollOf(double volts) { return static_cast<int>(std::lround((volts - 1) * 1000)); }
+
+class LinkInStep : public LinkSim {
+protected:
+    void StartNumbered(const std::string& model) {
+        RecvTimeout = 1000;  // the window's own: five seconds of stall are five time-outs
+        StartSim(Options(model));
+        sim->SetOutput(true);
+        sim->NumberReplies(true);
+        dmm = model.rfind("SPM", 0) == 0;
+        Connect(sim->SlavePath());
+        ASSERT_TRUE(Running());
+    }
+    // Once the supply answers normally again: two polls for the link to
+    // catch up, then every reading is its own poll's answer.
+    void ExpectBackInStep() {
+        const std::uint64_t recovered = ReadingSnapshot().Sequence;
+        ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().Sequence >= recovered + 2; }, 5000))
+            << windows.LogText();
+        // While polling: at most the poll on its way has no reading yet.
+        const auto until = std::chrono::steady_clock::now() + 1500ms;
+        while (std::chrono::steady_clock::now() < until) {
+            const int polls = sim->PollCount();
+            const PublishedReadings r = ReadingSnapshot();
+            ASSERT_GE(PollOf(r.MeasuredVoltage), polls - 1) << windows.LogText();
+            if (dmm) {
+                EXPECT_EQ(PollOf(r.DmmReading), PollOf(r.MeasuredVoltage)) << r.DmmConf;
+            }
+            ProcessFor(40);
+        }
+        // One poll at a time: each reading is exactly the answer to it.
+        ManualMeasure = true;
+        ProcessFor(200);
+        for (int i = 0; i < 4; ++i) {
+            const std::uint64_t seq = ReadingSnapshot().Sequence;
+            Mailbox().Put(tcPoll, "");
+            ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().Sequence > seq; })) << windows.LogText();
+            const PublishedReadings r = ReadingSnapshot();
+            EXPECT_EQ(PollOf(r.MeasuredVoltage), sim->PollCount()) << windows.LogText();
+            if (dmm) {
+                EXPECT_EQ(PollOf(r.DmmReading), sim->PollCount()) << r.DmmConf;
+            }
+            ProcessFor(120);  // the next poll is due
+        }
+        EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
+        EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
+    }
+    void StallFiveSeconds() {
+        sim->Stall(5000ms);  // every poll meanwhile is answered at its end, all at once
+        ProcessFor(5000);
+        ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("Recv error: 9997") >= 3; }));
+    }
+    void TenLateReplies() {
+        sim->SetLateReplies(10, 1500ms);
+        ASSERT_TRUE(WaitUntil([&] { return sim->GetFaults().lateReplies == 0; }, 30000));
+        ProcessFor(1600);  // the last late one is out
+        ASSERT_GE(windows.LoggedStartingWith("Recv error: 9997"), 1);
+    }
+    bool dmm = false;
+};
+
+TEST_F(LinkInStep, AfterAStall) {
+    StartNumbered("SPE3102");
+    StallFiveSeconds();
+    ExpectBackInStep();
+}
+
+TEST_F(LinkInStep, AfterAStallOnAMultimeterModel) {
+    StartNumbered("SPM3103");
+    StallFiveSeconds();
+    ExpectBackInStep();
+}
+
+TEST_F(LinkInStep, AfterRepliesLaterThanTheTimeOut) {
+    StartNumbered("SPE3102");
+    TenLateReplies();
+    ExpectBackInStep();
+}
+
+TEST_F(LinkInStep, AfterRepliesLaterThanTheTimeOutOnAMultimeterModel) {
+    StartNumbered("SPM3103");
+    TenLateReplies();
+    ExpectBackInStep();
+}
+
+TEST_F(LinkInStep, QueryTypedAfterAStallGetsItsOwnAnswer) {
+    StartNumbered("SPE3102");
+    sim->Stall(3000ms);
+    ProcessFor(3100);  // the held polls are answered now
+    Mailbox().Put(tcSendQuery, "*IDN?");
+    ASSERT_TRUE(WaitUntil([&] { return windows.Logged("0\tOWON,SPE3102,2305117,FV:V3.1.2"); }))
+        << windows.LogText();
+    ProcessFor(300);
+    EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error: [OWON"), 0) << windows.LogText();
+    EXPECT_EQ(windows.LoggedStartingWith("0\t1."), 0) << windows.LogText();  // no measurement for it
+}
+
+TEST_F(LinkInStep, MegabyteLineIsOneErrorAndPollingGoesOn) {
+    StartNumbered("SPE3102");
+    sim->SetLongLines(1, 1024 * 1024);
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("Recv error: 9996") == 1; })) << windows.LogText();
+    ExpectBackInStep();
+    EXPECT_EQ(windows.LoggedStartingWith("Recv error: "), 1) << windows.LogText();
+}
+
+TEST_F(LinkInStep, GivenUpLinkStillLeavesTheSupplyInLocalMode) {
+    StartNumbered("SPE3102");
+    RecvTimeout = 100;
+    sim->SetSilent(true);
+    ASSERT_TRUE(WaitUntil([&] { return windows.comm.Count(cwDisconnect) == 1; })) << windows.LogText();
+    ASSERT_TRUE(WaitUntil([&] { return thread->Finished(); }));  // the window stopped it
+    EXPECT_EQ(windows.LoggedStartingWith("Recv error: 9997"), SerialDialogue::kMaxErrorRun + 1);
+    EXPECT_EQ(ReceivedCount("SYST:LOC"), 1);
+    EXPECT_EQ(Received().back(), "SYST:LOC");
+    EXPECT_EQ(windows.front.Count(fmThreadEnded), 1);
 }
 
 }  // namespace

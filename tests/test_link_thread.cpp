@@ -191,23 +191,35 @@ TEST_F(LinkThread, RepliesAreBoundedInLengthAndJoinedLines) {
     auto t = Connect(wire);
     ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 1; }));
     {
+        // Lines beyond the poll's two: no reply can be told for its own.
         std::lock_guard<std::mutex> g(wire->m);
         wire->extraLines = 100;
     }
+    const int polls = wire->SentCount("MEAS:ALL:INFO?;CONF:ALL?");
+    ASSERT_TRUE(WaitUntil([&] { return wire->SentCount("MEAS:ALL:INFO?;CONF:ALL?") > polls + 3; }));
     const std::uint64_t seq = ReadingSnapshot().Sequence;
-    ASSERT_TRUE(WaitUntil([&] { return ReadingSnapshot().Sequence > seq + 1; }));
-    const std::string conf = ReadingSnapshot().DmmConf;
-    // The configuration line and at most seven noise lines joined to the reply.
-    EXPECT_LE(std::count(conf.begin(), conf.end(), 'X'), 7) << conf;
-    {
-        std::lock_guard<std::mutex> g(wire->m);
-        wire->extraLines = 0;
-        wire->rx.clear();
-    }
+    ASSERT_TRUE(WaitUntil([&] { return wire->SentCount("MEAS:ALL:INFO?;CONF:ALL?") > polls + 6; }));
+    EXPECT_EQ(ReadingSnapshot().Sequence, seq);
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
+
     ManualMeasure = true;
     ProcessFor(50);
     {
         std::lock_guard<std::mutex> g(wire->m);
+        wire->extraLines = 0;
+        wire->rx.assign(100, "X");
+    }
+    // A read joins the lines that wait, at most eight of them.
+    Mailbox().Put(tcRead, "");
+    ASSERT_TRUE(WaitUntil([&] { return windows.Logged("read end"); }));
+    const auto joined = std::find_if(windows.log.begin(), windows.log.end(),
+                                     [](const std::string& l) { return l.rfind("0\tX", 0) == 0; });
+    ASSERT_NE(joined, windows.log.end()) << windows.LogText();
+    EXPECT_EQ(std::count(joined->begin(), joined->end(), 'X'), 1 + SerialDialogue::kMaxJoinedLines) << *joined;
+    windows.log.clear();
+    {
+        std::lock_guard<std::mutex> g(wire->m);
+        wire->rx.clear();
         wire->rx.push_back(std::string(100000, '7'));
     }
     Mailbox().Put(tcRead, "");

@@ -127,6 +127,39 @@ TEST_F(PsuSim, LateRepliesAndBrokenFields) {
     EXPECT_EQ(Ask("MEAS:ALL:INFO?"), "0.000,0.000,0.000,OFF,OFF,OFF,0");
 }
 
+// Numbered replies tell which poll each answers; a stall holds them and
+// lets them all go at once; late replies keep their order.
+TEST_F(PsuSim, NumberedRepliesStallsAndRepliesLaterThanATimeOut) {
+    Open(Model("SPM3103"));
+    sim->NumberReplies(true);
+    EXPECT_EQ(Ask("MEAS:ALL:INFO?").substr(0, 6), "1.001,");
+    port.SendString("MEAS:ALL:INFO?;CONF:ALL?\n");
+    EXPECT_EQ(port.RecvString(1000).substr(0, 6), "1.002,");
+    EXPECT_NE(port.RecvString(1000).find(",1.002,"), std::string::npos);
+
+    sim->Stall(300ms);
+    for (int i = 0; i < 3; ++i) port.SendString("MEAS:ALL:INFO?\n");
+    EXPECT_EQ(port.RecvString(200), "");  // nothing while it stalls
+    EXPECT_EQ(port.RecvString(1000).substr(0, 6), "1.003,");
+    // The held ones came together with it.
+    EXPECT_EQ(port.RecvString(0).substr(0, 6), "1.004,");
+    EXPECT_EQ(port.RecvString(0).substr(0, 6), "1.005,");
+
+    sim->SetLateReplies(1, 300ms);
+    port.SendString("MEAS:ALL:INFO?\n");
+    port.SendString("VOLT:LIM?\n");  // in time, but after the late one
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.RecvString(2000).substr(0, 6), "1.006,");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_EQ(port.RecvString(1000), "30.000");
+
+    sim->SetLongLines(1, 100000);
+    port.SendString("MEAS:ALL:INFO?\n");
+    EXPECT_EQ(port.RecvString(2000), "");
+    EXPECT_EQ(port.LastError(), 9996);
+    EXPECT_EQ(Ask("MEAS:ALL:INFO?").substr(0, 6), "1.008,");
+}
+
 TEST_F(PsuSim, CutAndBrokenMeasurementLines) {
     Open(Model("SPE3102"));
     sim->SetMeasFieldCount(2);

@@ -224,22 +224,22 @@ TEST_F(SerialPortSim, RecvPacketTakesWhatHasArrived) {
     EXPECT_EQ(port.LastError(), 9997);
 }
 
-TEST_F(SerialPortSim, OverlongLineIsCappedAndTheNextLineSurvives) {
-    sim.SendRaw(std::string(3 * SerialPort::kMaxLineLength, 'x') + "\r\nOK\r\n");
-    std::vector<std::string> got;
-    std::vector<int> codes;
-    for (int i = 0; i < 6 && (got.empty() || got.back() != "OK"); ++i) {
-        got.push_back(port.RecvString(1000));
-        codes.push_back(port.LastError());
+// However long the line, it is one error, and nothing of it is kept.
+TEST_F(SerialPortSim, OverlongLineIsOneErrorAndTheNextLineSurvives) {
+    for (const size_t length : {size_t{3} * SerialPort::kMaxLineLength, size_t{1024} * 1024}) {
+        SCOPED_TRACE(length);
+        sim.SendRaw(std::string(length, 'x') + "\r\nOK\r\n");
+        std::vector<std::string> got;
+        std::vector<int> codes;
+        for (int i = 0; i < 6 && (got.empty() || got.back() != "OK"); ++i) {
+            got.push_back(port.RecvString(ScaledTimeout(3000)));
+            codes.push_back(port.LastError());
+        }
+        EXPECT_EQ(got, (std::vector<std::string>{"", "OK"}));
+        EXPECT_EQ(codes, (std::vector<int>{9996, 0}));
+        EXPECT_EQ(port.WaitingDataEx(), 0);
     }
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(codes.front(), 9996);
     EXPECT_EQ(SerialPort::ErrorText(9996), "Maximal buffer length exceeded");
-    EXPECT_EQ(got.back(), "OK");
-    for (size_t i = 0; i + 1 < got.size(); ++i) {
-        EXPECT_EQ(got[i], "");
-        EXPECT_EQ(codes[i], 9996);
-    }
 }
 
 TEST_F(SerialPortSim, EndlessLineGivesErrorsNotAHang) {

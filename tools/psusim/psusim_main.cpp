@@ -40,7 +40,12 @@ const char kUsage[] =
     "  --split-eol MS          send the two line-end bytes this far apart\n"
     "  --endless               answer polls with a line that never ends\n"
     "  --unsolicited TEXT      send TEXT unasked (escapes \\r \\n), every --unsolicited-every MS (1000)\n"
-    "  --hangup-after-polls N  hang up after answering N polls\n";
+    "  --hangup-after-polls N  hang up after answering N polls\n"
+    "  --number                poll N reads 1 V + N mV, to tell which poll a reading answers\n"
+    "  --stall MS              after --stall-after N polls (0), answer nothing for MS,\n"
+    "                          then every held reply at once\n"
+    "  --late N:MS             the first N replies go out MS late, the rest at once after them\n"
+    "  --long-lines N:BYTES    answer the first N polls by a line of BYTES digits\n";
 
 bool ToInt(std::string_view text, int& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -168,6 +173,27 @@ int main(int argc, char** argv) {
             if (!value(v) || !ToInt(v, faults.unsolicitedEveryMs)) return Fail("--unsolicited-every needs ms");
         } else if (arg == "--hangup-after-polls") {
             if (!value(v) || !ToInt(v, faults.hangUpAfterPolls)) return Fail("--hangup-after-polls needs a count");
+        } else if (arg == "--number") {
+            faults.numberReplies = true;
+        } else if (arg == "--stall") {
+            if (!value(v) || !ToInt(v, faults.stallMs) || faults.stallMs < 0) return Fail("--stall needs milliseconds");
+            if (faults.stallAfterPolls < 0) faults.stallAfterPolls = 0;
+        } else if (arg == "--stall-after") {
+            if (!value(v) || !ToInt(v, faults.stallAfterPolls) || faults.stallAfterPolls < 0)
+                return Fail("--stall-after needs a count");
+        } else if (arg == "--late" || arg == "--long-lines") {
+            int count = 0, amount = 0;
+            const size_t colon = value(v) ? v.find(':') : std::string_view::npos;
+            if (colon == std::string_view::npos || !ToInt(v.substr(0, colon), count) ||
+                !ToInt(v.substr(colon + 1), amount) || count < 0 || amount < 0)
+                return Fail(std::string(arg) + " needs N:AMOUNT");
+            if (arg == "--late") {
+                faults.lateReplies = count;
+                faults.lateReplyMs = amount;
+            } else {
+                faults.longLinePolls = count;
+                faults.longLineBytes = static_cast<size_t>(amount);
+            }
         } else {
             return Fail("unknown option " + std::string(arg));
         }

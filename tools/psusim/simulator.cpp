@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -237,9 +238,20 @@ void Simulator::HandleLineLocked(std::string line) {
             return;
         }
         if (f.hangUpAfterPolls > 0) --f.hangUpAfterPolls;
+        if (f.stallAfterPolls == 0) {
+            f.stallAfterPolls = -1;
+            stallUntil_ = now + std::chrono::milliseconds(std::max(0, f.stallMs));
+        }
+        if (f.stallAfterPolls > 0) --f.stallAfterPolls;
     }
 
-    device_.SetDmmValueText(f.dmmValueText);
+    if (isPoll && f.numberReplies) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.3f", NumberedReading(polls_));
+        device_.SetDmmValueText(std::string(number));
+    } else {
+        device_.SetDmmValueText(f.dmmValueText);
+    }
     std::vector<std::string> replies;
     for (const auto& c : commands) {
         const std::string header = CanonicalHeader(c);
@@ -254,9 +266,20 @@ void Simulator::HandleLineLocked(std::string line) {
         --f.silentPolls;
         return;
     }
-    const auto due = now + std::chrono::milliseconds(std::max(0, f.replyDelayMs));
+    auto due = now + std::chrono::milliseconds(std::max(0, f.replyDelayMs));
+    if (f.lateReplies > 0 && !replies.empty()) {
+        --f.lateReplies;
+        due += std::chrono::milliseconds(std::max(0, f.lateReplyMs));
+    }
+    // Held while stalled; whatever was held goes out together.
+    due = std::max(due, stallUntil_);
     if (isPoll && f.endlessReplies) {
         QueueLocked(std::string(f.endlessBytes, '7'), due);
+        return;
+    }
+    if (isPoll && f.longLinePolls > 0) {
+        --f.longLinePolls;
+        QueueLocked(std::string(f.longLineBytes, '7') + options_.eol, due);
         return;
     }
     if (isPoll && replies.size() > 1 && f.lostSecondLines > 0) {
@@ -277,7 +300,8 @@ std::string Simulator::ShapeMeasLocked(const std::string& reply) const {
     const int keep = options_.faults.measFieldCount;
     const int every = options_.faults.brokenPollEvery;
     if (every > 0 && polls_ % every == 0) return "1.2.3#" + reply.substr(std::min(reply.size(), reply.find(',')));
-    if (overrides.empty() && keep < 0) return reply;
+    const bool numbered = options_.faults.numberReplies;
+    if (overrides.empty() && keep < 0 && !numbered) return reply;
     std::vector<std::string> fields;
     size_t start = 0;
     for (;;) {
@@ -285,6 +309,11 @@ std::string Simulator::ShapeMeasLocked(const std::string& reply) const {
         fields.push_back(reply.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) break;
         start = at + 1;
+    }
+    if (numbered && !fields.empty()) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.3f", NumberedReading(polls_));
+        fields[0] = number;
     }
     for (const auto& [index, text] : overrides) {
         if (index >= 1 && static_cast<size_t>(index) <= fields.size()) fields[static_cast<size_t>(index) - 1] = text;
@@ -542,6 +571,28 @@ void Simulator::BreakEveryNthPoll(int n) {
 void Simulator::SetBytePacing(std::chrono::microseconds perByte) {
     std::lock_guard lock(mutex_);
     options_.faults.bytePacingUs = static_cast<int>(perByte.count());
+}
+
+void Simulator::NumberReplies(bool on) {
+    std::lock_guard lock(mutex_);
+    options_.faults.numberReplies = on;
+}
+
+void Simulator::Stall(std::chrono::milliseconds duration) {
+    std::lock_guard lock(mutex_);
+    stallUntil_ = Clock::now() + duration;
+}
+
+void Simulator::SetLateReplies(int count, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    options_.faults.lateReplies = count;
+    options_.faults.lateReplyMs = static_cast<int>(delay.count());
+}
+
+void Simulator::SetLongLines(int count, size_t bytes) {
+    std::lock_guard lock(mutex_);
+    options_.faults.longLinePolls = count;
+    options_.faults.longLineBytes = bytes;
 }
 
 // ---------------------------------------------------------------- actions

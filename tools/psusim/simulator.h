@@ -63,7 +63,17 @@ struct Faults {
     int lostSecondLines = 0;                // the next N polls never get their second reply line
     int bytePacingUs = 0;                   // > 0: reply bytes leave one at a time, this far apart
     int brokenPollEvery = 0;                // > 0: every Nth poll gets a measurement line that is no number
+    bool numberReplies = false;             // poll N reads 1 V + N mV (and N mV + 1 on the multimeter)
+    int stallAfterPolls = -1;               // >= 0: once this many more polls came, stall for stallMs
+    int stallMs = 0;
+    int lateReplies = 0;                    // the next N replies go out lateReplyMs late
+    int lateReplyMs = 0;
+    int longLinePolls = 0;                  // the next N polls are answered by longLineBytes digits and a line end
+    size_t longLineBytes = 1024 * 1024;
 };
+
+// The number a numbered reply to poll n carries.
+inline double NumberedReading(int poll) { return 1.0 + 0.001 * poll; }
 
 // Microseconds per byte at a wire speed, 8 data bits and 2 stop bits.
 constexpr int WireByteUs(int baud) { return baud > 0 ? (11 * 1000000 + baud - 1) / baud : 0; }
@@ -135,6 +145,14 @@ public:
     void LoseSecondLines(int polls);
     void SetBytePacing(std::chrono::microseconds perByte);  // 0: whole writes
     void BreakEveryNthPoll(int n);                          // 0: none
+    void NumberReplies(bool on);
+    // Answers nothing for the time given, then every reply held meanwhile at once.
+    void Stall(std::chrono::milliseconds duration);
+    // The next count replies go out this late (still in order; the replies
+    // after them follow at once).
+    void SetLateReplies(int count, std::chrono::milliseconds delay);
+    // The next count polls are answered by a line of bytes digits.
+    void SetLongLines(int count, size_t bytes);
 
     // ---- immediate actions
     // Queues bytes exactly as given (unsolicited data, partial or endless lines).
@@ -182,6 +200,7 @@ private:
     int polls_ = 0;
     std::deque<Chunk> out_;
     Clock::time_point nextUnsolicited_{};
+    Clock::time_point stallUntil_{};
 };
 
 }  // namespace psusim
