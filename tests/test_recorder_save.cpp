@@ -219,7 +219,7 @@ TEST_F(RecorderTest, DeviceTextsNeverLeaveTheMeasurementFolder) {
     Add(3);
     ASSERT_EQ(recorder->SaveMeasurementsToFile(), MeasurementRecorder::kHandedOver);
     ASSERT_TRUE(WaitForWriter());
-    EXPECT_EQ(Voltages(FileIn(DataDir + "Measured/.._.._x/unknown")), Range(1, 3));
+    EXPECT_EQ(Voltages(FileIn(DataDir + "Measured/___.._x/unknown")), Range(1, 3));
     EXPECT_FALSE(QDir(temp.path() + "/../x").exists());
 }
 
