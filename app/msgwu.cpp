@@ -6,6 +6,14 @@
 
 #include "ui_TWDravikMsg.h"
 
+#include <atomic>
+#include <cstdio>
+
+namespace {
+std::atomic<bool> withoutOperator{false};
+int openErrorBoxes = 0;  // GUI thread only
+}  // namespace
+
 TWDravikMsg::TWDravikMsg(QWidget* parent) : QWidget(parent), ui(new Ui::TWDravikMsg) {
     ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -29,5 +37,23 @@ void ShowErrorBox(const std::string& text) {
     r.buttons = PromptButtons::Ok;
     r.title = MainCaptionText.get();
     r.text = text;
-    guicall::RunOnGuiThreadAndWait([&r] { AskOperator(r); });
+    guicall::RunOnGuiThreadAndWait([&r] {
+        if (EndsWithoutOperator()) {
+            std::fprintf(stderr, "%s\n", r.text.c_str());
+            std::fflush(stderr);
+            return;
+        }
+        ++openErrorBoxes;
+        AskOperator(r);
+        --openErrorBoxes;
+    });
 }
+
+void SetEndingWithoutOperator(bool on) {
+    withoutOperator = on;
+    if (on && openErrorBoxes > 0) AnswerOpenOkBoxes();
+}
+
+bool EndsWithoutOperator() { return withoutOperator; }
+
+bool ErrorBoxOpen() { return openErrorBoxes > 0; }

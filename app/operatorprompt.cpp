@@ -1,11 +1,20 @@
 #include "app/operatorprompt.h"
 
 #include <QMessageBox>
+#include <QPointer>
+
+#include <vector>
 
 namespace {
 PromptHandler& Handler() {
     static PromptHandler h;
     return h;
+}
+
+// The real boxes with one OK button now waiting for the operator.
+std::vector<QPointer<QMessageBox>>& OpenOkBoxes() {
+    static std::vector<QPointer<QMessageBox>> boxes;
+    return boxes;
 }
 
 PromptAnswer ShowRealBox(const PromptRequest& r) {
@@ -24,7 +33,9 @@ PromptAnswer ShowRealBox(const PromptRequest& r) {
         return box.exec() == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
+    OpenOkBoxes().emplace_back(&box);
     box.exec();
+    std::erase(OpenOkBoxes(), QPointer<QMessageBox>(&box));
     return PromptAnswer::Ok;
 }
 }  // namespace
@@ -32,6 +43,11 @@ PromptAnswer ShowRealBox(const PromptRequest& r) {
 PromptAnswer AskOperator(const PromptRequest& request) {
     if (Handler()) return Handler()(request);
     return ShowRealBox(request);
+}
+
+void AnswerOpenOkBoxes() {
+    for (const QPointer<QMessageBox>& box : OpenOkBoxes())
+        if (box) box->done(QMessageBox::Ok);
 }
 
 void SetPromptHandler(PromptHandler handler) { Handler() = std::move(handler); }

@@ -21,5 +21,9 @@ using PromptHandler = std::function<PromptAnswer(const PromptRequest&)>;
 // Shows a modal box on the GUI thread (must be called there).
 PromptAnswer AskOperator(const PromptRequest& request);
 
+// Answers every open box that has only an OK button as OK; each returns
+// once the event loop is back in it. GUI thread.
+void AnswerOpenOkBoxes();
+
 // Replaces the real boxes (tests); an empty handler restores them.
 void SetPromptHandler(PromptHandler handler);

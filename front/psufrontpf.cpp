@@ -9,6 +9,7 @@
 #include "app/numbers.h"
 #include "app/operatorprompt.h"
 #include "app/guistate.h"
+#include "app/msgwu.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"
@@ -329,7 +330,7 @@ void TPsuFrontpF::closeEvent(QCloseEvent* event) {
     // nothing is cut in the middle of a write.
     if (psucomf) psucomf->ShutdownLink(kLinkShutdownMs);
     QCoreApplication::processEvents();  // a last fmDisconnected hands its records over
-    FinishRecording();
+    recordsLost_ = !FinishRecording();
     HlavnyCasovac->stop();
     event->accept();
     if (this == PsuFrontpF) QCoreApplication::quit();
@@ -352,11 +353,17 @@ bool TPsuFrontpF::FormCloseQuery() {
     return allowed;
 }
 
+void TPsuFrontpF::EndOnSignal() {
+    SetEndingWithoutOperator(true);
+    CloseWithoutQuestion();
+}
+
 void TPsuFrontpF::CloseWithoutQuestion() {
-    if (closing_) {
+    if (closing_ || ErrorBoxOpen()) {
         // A close under way would swallow this one and may still be refused:
         // its open question (or any other box) is answered as by Escape, and
-        // this close follows once that one has ended.
+        // this close follows once that one has ended. An error box holds the
+        // writer, which the close waits for: it has to return first.
         if (QWidget* box = QApplication::activeModalWidget()) box->close();
         QTimer::singleShot(kCloseRetryMs, this, &TPsuFrontpF::CloseWithoutQuestion);
         return;

@@ -118,6 +118,12 @@ public:
     // program is being ended from outside). A close already under way ends
     // first, its question answered No, and this one follows.
     void CloseWithoutQuestion();
+    // A stop signal: nobody answers boxes any more (an open error box is
+    // answered OK, later errors go to standard error), and the window closes
+    // without the question.
+    void EndOnSignal();
+    // After the close: records could not be written (the program's end failed).
+    bool RecordsLost() const { return recordsLost_; }
 
     // ------------------------------------------------------------ layout
     void narrowMNClick();
@@ -206,7 +212,8 @@ public:
     int SaveBufferedMeasurements();
     // The records of the previous device are saved to its folder first.
     void RecordingDeviceIdentified();
-    // At exit: the last records written and the writer joined. True when nothing was left unwritten.
+    // At exit: the last records written and the writer joined. True when
+    // nothing was left unwritten; else the records left are reported by number.
     bool FinishRecording();
     MeasurementRecorder& Recorder();
     void ShowSaveResult(int result);
@@ -340,6 +347,7 @@ private:
     std::unique_ptr<MeasurementRecorder> recorder_;
     bool closeUnasked_ = false;  // the close going on asks nothing
     bool closing_ = false;       // a close event is being handled
+    bool recordsLost_ = false;
 };
 
 inline TPsuFrontpF* PsuFrontpF = nullptr;

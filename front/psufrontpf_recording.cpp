@@ -4,6 +4,7 @@
 
 #include "front/psufrontpf.h"
 
+#include "app/msgwu.h"
 #include "app/psucommon.h"
 #include "link/psucomf.h"
 #include "recorder/qvsavethu.h"
@@ -12,8 +13,12 @@
 
 #include <QStatusBar>
 
+#include <cstdio>
+
 namespace {
 constexpr int kRecordingFinishMs = 10000;
+// Ended from outside, the program has to be gone within a few seconds.
+constexpr int kRecordingFinishWithoutOperatorMs = 4000;
 }
 
 MeasurementRecorder& TPsuFrontpF::Recorder() {
@@ -62,4 +67,12 @@ void TPsuFrontpF::RecordingDeviceIdentified() {
     Recorder().DeviceIdentified(device, TickMs());
 }
 
-bool TPsuFrontpF::FinishRecording() { return Recorder().Finish(kRecordingFinishMs); }
+bool TPsuFrontpF::FinishRecording() {
+    if (Recorder().Finish(EndsWithoutOperator() ? kRecordingFinishWithoutOperatorMs : kRecordingFinishMs)) return true;
+    const std::string line =
+        "Measurements not written: " + std::to_string(Recorder().UnwrittenRecords()) + " records";
+    if (psucomf) psucomf->AddLog(line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    return false;
+}

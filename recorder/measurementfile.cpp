@@ -69,7 +69,11 @@ std::string FolderName(const std::string& deviceText) {
     }
     name = CutUtf8(name, kMaxFolderNameBytes);
     if (name.empty()) return "unknown";
-    if (name == "." || name == "..") return std::string(name.size(), '_');
+    // Leading dots would make the folder hidden (and "." or ".." no folder of its own).
+    for (char& c : name) {
+        if (c != '.') break;
+        c = '_';
+    }
     return name;
 }
 

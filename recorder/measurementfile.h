@@ -19,8 +19,8 @@ std::string DateText(double dateTime);
 std::string FileName(double programStartTime);
 
 // A device's model or serial number made safe as one folder name: no
-// separator, no control character, never "." or "..", never empty, and at
-// most kMaxFolderNameBytes bytes.
+// separator, no control character, no leading "." (never hidden, never "."
+// or ".."), never empty, and at most kMaxFolderNameBytes bytes.
 constexpr std::size_t kMaxFolderNameBytes = 64;
 std::string FolderName(const std::string& deviceText);
 

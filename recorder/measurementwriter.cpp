@@ -71,6 +71,7 @@ std::string AppendBatch(const MeasurementBatch& batch) {
 
 TSaveLogTH::TSaveLogTH(std::vector<MeasurementBatch> batches, FailureReport report)
     : batches_(std::move(batches)), report_(std::move(report)) {
+    for (const MeasurementBatch& b : batches_) recordCount_ += b.records.size();
     thread_.reset(QThread::create([this] { Execute(); }));
     thread_->setStackSize(kWriterStackBytes);
     thread_->start();

@@ -41,6 +41,8 @@ public:
     TSaveLogTH(const TSaveLogTH&) = delete;
     TSaveLogTH& operator=(const TSaveLogTH&) = delete;
 
+    // The records it was given.
+    std::size_t RecordCount() const { return recordCount_; }
     // Cleared as the writer's last action.
     bool Busy() const { return busy_.load(std::memory_order_acquire); }
     // Blocks until the thread has ended (no events processed).
@@ -52,6 +54,7 @@ private:
     void Execute();
 
     std::vector<MeasurementBatch> batches_;
+    std::size_t recordCount_ = 0;
     std::vector<MeasurementBatch> unwritten_;
     FailureReport report_;
     std::atomic<bool> busy_{true};

@@ -83,6 +83,12 @@ void MeasurementRecorder::KeepForNextSave() {
     if (!buffer_.Empty()) Queue(BatchOfBuffer());
 }
 
+std::size_t MeasurementRecorder::UnwrittenRecords() const {
+    std::size_t n = static_cast<std::size_t>(buffer_.Count()) + WaitingRecords();
+    if (WriterBusy()) n += writer_->RecordCount();
+    return n;
+}
+
 std::size_t MeasurementRecorder::WaitingRecords() const {
     std::size_t n = 0;
     for (const MeasurementBatch& b : waiting_) n += b.records.size();
@@ -110,7 +116,8 @@ void MeasurementRecorder::ReportFailure(const std::string& error) {
     // and the writer goes on once the operator has closed the box.
     guicall::RunOnGuiThreadAndWait([this, &error] {
         Log(error);
-        if (errorShown_) return;
+        // Without an operator every failure goes to standard error.
+        if (errorShown_ && !EndsWithoutOperator()) return;
         errorShown_ = true;
         ShowErrorBox(error);
     });

@@ -72,6 +72,9 @@ public:
     bool WriterBusy() const { return writer_ && writer_->Busy(); }
     // Records waiting in the recorder (not in the buffer) for the next save.
     std::size_t WaitingRecords() const;
+    // Records not known to be in their file: buffered, waiting, or with a
+    // writer that is still busy.
+    std::size_t UnwrittenRecords() const;
     // Waits for a busy writer, processing events, and takes back what it
     // could not write; true when none is busy.
     bool WaitForWriter(int timeoutMs);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -61,6 +63,65 @@ TEST(ErrorBox, FromGuiThreadDoesNotDeadlock) {
     });
     ShowErrorBox("x");
     EXPECT_EQ(count, 1);
+    SetPromptHandler({});
+    MainCaptionText = "";
+}
+
+// A stop signal while the writer waits on a real box: the box is answered OK
+// and the writer goes on; later errors go to standard error, no box.
+TEST(ErrorBox, EndWithoutOperatorAnswersTheOpenBoxAndWritesLaterErrorsToStandardError) {
+    MainCaptionText = "Quelva Controller";
+    std::atomic<bool> returned{false};
+    // What the signal does, from inside the box's own event loop.
+    bool boxSeen = false;
+    bool returnedWhileOpen = false;
+    QTimer signal;
+    QObject::connect(&signal, &QTimer::timeout, [&] {
+        if (!ErrorBoxOpen() || boxSeen) return;
+        boxSeen = true;
+        returnedWhileOpen = returned;
+        SetEndingWithoutOperator(true);
+    });
+    signal.start(20);
+    std::thread writer([&] {
+        ShowErrorBox("Error in file operation WRITE: No space left on device\n/data/a.txt");
+        returned = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!returned && t.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    signal.stop();
+    writer.join();
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(returnedWhileOpen);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(ErrorBoxOpen());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    int asked = 0;
+    SetPromptHandler([&](const PromptRequest&) {
+        ++asked;
+        return PromptAnswer::Ok;
+    });
+    testing::internal::CaptureStderr();
+    std::atomic<bool> laterReturned{false};
+    std::thread later([&] {
+        ShowErrorBox("Error in file operation ReWrite: Not a directory\n/data/b.txt");
+        laterReturned = true;
+    });
+    t.restart();
+    while (!laterReturned && t.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    later.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in file operation ReWrite: Not a directory\n/data/b.txt\n");
+    EXPECT_EQ(asked, 0);
+
+    SetEndingWithoutOperator(false);
     SetPromptHandler({});
     MainCaptionText = "";
 }

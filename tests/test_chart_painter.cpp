@@ -42,6 +42,10 @@ TEST(FormatSIValue, PrefixesAndThresholds) {
         {0.0005, true, "500.00\u03bc"},
         {0.0000005, true, "500.00n"},
         {0.0000005, false, "0.00m"},
+        // Micro only below 1 m: a value between 1 m and 10 m stays milli.
+        {0.005, true, "5.00m"},
+        {0.001, true, "1.00m"},
+        {0.00099, true, "990.00\u03bc"},
         // Thresholds: 0.1 is not below 0.1, 1999 is not above 1999.
         {0.1, false, "0.10"},
         {0.0999, false, "99.90m"},
@@ -225,24 +229,31 @@ TEST(Rows, MinimumAtTheBottomMaximumAtTheTop) {
     r.max = {13, 2, 50, 1, 0.001};
     r.min = {10, 0, 0, 0, 0};
     for (int H : {30, 355, 1000}) {
-        const auto scale = ChannelScales(r, H, true, false);
-        for (int k = 0; k < kDmm; ++k) {
-            EXPECT_EQ(RowOf(r.min[k], r.min[k], scale[k], H), H - 2) << k;
-            EXPECT_EQ(RowOf(r.max[k], r.min[k], scale[k], H), 1) << k;
+        // The last channel (resistance without the multimeter) spans the image too.
+        for (bool hasDmm : {true, false}) {
+            const auto scale = ChannelScales(r, H, hasDmm, false);
+            for (int k = 0; k <= kResistance; ++k) {
+                EXPECT_EQ(RowOf(r.min[k], r.min[k], scale[k], H), H - 2) << k << " dmm " << hasDmm;
+                EXPECT_EQ(RowOf(r.max[k], r.min[k], scale[k], H), 1) << k << " dmm " << hasDmm;
+            }
         }
+        const auto scale = ChannelScales(r, H, true, false);
         // Without the math the 0.0001 margin squashes the multimeter's millivolt
-        // range; with it, the range spans the image.
+        // range, but it is no flat line; with it, the range spans the image.
         EXPECT_GT(RowOf(r.max[kDmm], r.min[kDmm], scale[kDmm], H), 1 + H / 20);
+        EXPECT_LT(RowOf(r.max[kDmm], r.min[kDmm], scale[kDmm], H), H / 4);
         const auto math = ChannelScales(r, H, true, true);
         EXPECT_EQ(RowOf(r.max[kDmm], r.min[kDmm], math[kDmm], H), 1);
     }
     // Halves go to the even row: 10 - 1.5 = 8.5 -> 8, 10 - 2.5 = 7.5 -> 8.
     EXPECT_EQ(RowOf(1.5, 0, 1, 10), 6);
     EXPECT_EQ(RowOf(2.5, 0, 1, 10), 6);
-    // Values far outside, NaN and infinities stay outside the image, as integers.
+    // Values far outside, NaN and infinities stay outside the image, as
+    // integers near it (the painter adds and subtracts rows).
     for (double v : {1e300, -1e300, kInf, -kInf, kNaN}) {
         const int y = RowOf(v, 0, 1000, 100);
         EXPECT_TRUE(y < 0 || y >= 100) << v;
+        EXPECT_LT(std::abs(y), 1 << 24) << v;
     }
 }
 

@@ -440,7 +440,7 @@ TEST_F(ConfigWindow, DataFolderIsHandedToTheDesktopOpener) {
         {true, "SPM3103", "2305117", DataDir + "Measured/SPM3103/2305117"},
         {true, "", "", DataDir + "Measured"},
         // Names from the supply never leave the measurement folder.
-        {true, "../..", "a/b", DataDir + "Measured/.._../a_b"},
+        {true, "../..", "a/b", DataDir + "Measured/___../a_b"},
     };
     for (const Case& c : cases) {
         DirForSN = c.perDevice;

@@ -96,7 +96,11 @@ TEST(MeasurementFileText, DeviceTextsBecomeSafeFolderNames) {
         {"", "unknown"},
         {".", "_"},
         {"..", "__"},
-        {"../../x", ".._.._x"},
+        {"../../x", "___.._x"},
+        {"../x", "___x"},
+        {".hidden", "_hidden"},
+        {"...", "___"},
+        {"a..b.", "a..b."},
         {"a\nb\tc\x7F", "a_b_c_"},
         {std::string(100, 'x'), std::string(64, 'x')},
         {std::string(63, 'x') + "\xC2\xB5", std::string(63, 'x')},  // never half a character
@@ -104,7 +108,7 @@ TEST(MeasurementFileText, DeviceTextsBecomeSafeFolderNames) {
     for (const auto& c : cases) EXPECT_EQ(measurementfile::FolderName(c.text), c.folder) << c.text;
 
     const std::string folder = measurementfile::Folder("/home/u/data/", true, "../../x", "/etc");
-    EXPECT_EQ(folder, "/home/u/data/Measured/.._.._x/_etc");
+    EXPECT_EQ(folder, "/home/u/data/Measured/___.._x/_etc");
     EXPECT_TRUE(QDir::cleanPath(QString::fromStdString(folder)).startsWith("/home/u/data/Measured/"));
     EXPECT_EQ(measurementfile::Folder("/home/u/data/", false, "SPM3103", "1"), "/home/u/data/Measured");
 }

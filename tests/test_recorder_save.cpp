@@ -7,6 +7,7 @@
 #include "recorder/measurementfile.h"
 #include "recorder/qvsavethu.h"
 #include "tests/eventwait.h"
+#include "tests/filesizelimit.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -219,7 +222,7 @@ TEST_F(RecorderTest, DeviceTextsNeverLeaveTheMeasurementFolder) {
     Add(3);
     ASSERT_EQ(recorder->SaveMeasurementsToFile(), MeasurementRecorder::kHandedOver);
     ASSERT_TRUE(WaitForWriter());
-    EXPECT_EQ(Voltages(FileIn(DataDir + "Measured/.._.._x/unknown")), Range(1, 3));
+    EXPECT_EQ(Voltages(FileIn(DataDir + "Measured/___.._x/unknown")), Range(1, 3));
     EXPECT_FALSE(QDir(temp.path() + "/../x").exists());
 }
 
@@ -322,6 +325,86 @@ TEST_F(RecorderTest, ExitRightAfterASaveWritesTheLastRecords) {
     EXPECT_TRUE(recorder->Finish(ScaledTimeout(10000)));
     recorder.reset();  // joins
     EXPECT_EQ(Voltages(File()), Range(1, 4));
+}
+
+// Batches of records whose voltages count from..to, for the writer tests.
+MeasurementBatch BatchOf(const std::string& path, int from, int to) {
+    MeasurementBatch batch;
+    batch.path = path;
+    batch.header = "# header\n";
+    batch.hasDmm = false;
+    for (int i = from; i <= to; ++i) {
+        TMeasurementRecord r;
+        r.Time = 45356.5;
+        r.Voltage = i;
+        batch.records.push_back(r);
+    }
+    return batch;
+}
+
+std::string Contents(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(none)");
+}
+
+off_t SizeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+std::string Data(int from, int to) { return measurementfile::DataText(BatchOf("", from, to).records, false); }
+
+// A regular file on a full disk takes part of a batch before it fails: that
+// part is taken back, and the batch is written whole once there is room.
+TEST(MeasurementWriter, FullDiskLeavesTheFileAsItWasAndTheBatchIsWrittenWholeLater) {
+    QTemporaryDir temp;
+    const std::string path = temp.path().toStdString() + "/m.txt";
+    const std::string tooLarge = "Error in file operation WRITE: File too large\n" + path;
+    {
+        const FileSizeLimit full(5);  // not even the header fits
+        EXPECT_EQ(AppendBatch(BatchOf(path, 1, 3)), tooLarge);
+    }
+    EXPECT_EQ(Contents(path), "") << "created, but empty again";
+    // The file left empty still gets its header.
+    EXPECT_EQ(AppendBatch(BatchOf(path, 1, 3)), "");
+    EXPECT_EQ(Contents(path), "# header\n" + Data(1, 3));
+
+    const off_t size = SizeOf(path);
+    {
+        const FileSizeLimit full(static_cast<rlim_t>(size) + 40);  // a line and a bit
+        EXPECT_EQ(AppendBatch(BatchOf(path, 4, 13)), tooLarge);
+    }
+    EXPECT_EQ(Contents(path), "# header\n" + Data(1, 3));
+    EXPECT_EQ(AppendBatch(BatchOf(path, 4, 13)), "");
+    EXPECT_EQ(Contents(path), "# header\n" + Data(1, 13));
+}
+
+// Once a batch failed, the later batches of its file wait (even one that
+// would fit), so that the file's lines stay in order; other files go on.
+TEST(MeasurementWriter, LaterBatchesOfAFailedFileWaitForIt) {
+    QTemporaryDir temp;
+    const std::string failing = temp.path().toStdString() + "/a.txt";
+    const std::string other = temp.path().toStdString() + "/b.txt";
+    ASSERT_EQ(AppendBatch(BatchOf(failing, 1, 1)), "");
+    const std::string before = Contents(failing);
+
+    std::atomic<int> reports{0};
+    std::vector<MeasurementBatch> unwritten;
+    {
+        const FileSizeLimit full(static_cast<rlim_t>(before.size()) + 40);
+        TSaveLogTH writer({BatchOf(failing, 2, 11), BatchOf(failing, 12, 12), BatchOf(other, 13, 13)},
+                          [&](const std::string&) { ++reports; });
+        writer.Join();
+        ASSERT_FALSE(writer.Busy());
+        unwritten = writer.TakeUnwritten();
+    }
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(Contents(failing), before);
+    EXPECT_EQ(Contents(other), "# header\n" + Data(13, 13));
+    ASSERT_EQ(unwritten.size(), 2u);
+    EXPECT_EQ(unwritten[0].records.size(), 10u);
+    EXPECT_EQ(unwritten[0].records.front().Voltage, 2);
+    EXPECT_EQ(unwritten[1].records.front().Voltage, 12);
 }
 
 TEST(MeasurementWriter, SymbolicLinkCountsAsTheFile) {

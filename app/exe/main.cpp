@@ -76,14 +76,17 @@ int main(int argc, char** argv) {
     if (psucomf->PortName().isEmpty()) psucomf->SetPortName(QStringLiteral("/dev/ttyUSB0"));
 
     TWDravikMsg* hidden = CreateHiddenMessageWindow();
-    const QuitSignals quitSignals([](int) { PsuFrontpF->CloseWithoutQuestion(); });
+    const QuitSignals quitSignals([](int) { PsuFrontpF->EndOnSignal(); });
 
     PsuFrontpF->show();
     const int rc = app.exec();
+    // Records lost are a failed end, however the program was ended.
+    const bool recordsLost = PsuFrontpF->RecordsLost();
     guicall::Shutdown();
     delete hidden;
     delete NgrafF;
     delete psucomf;
     delete PsuFrontpF;
-    return rc == 0 ? 0 : rc;
+    if (rc != 0) return rc;
+    return recordsLost ? 1 : 0;
 }
