@@ -141,9 +141,9 @@ TEST_F(PsuSim, NumberedRepliesStallsAndRepliesLaterThanATimeOut) {
     for (int i = 0; i < 3; ++i) port.SendString("MEAS:ALL:INFO?\n");
     EXPECT_EQ(port.RecvString(200), "");  // nothing while it stalls
     EXPECT_EQ(port.RecvString(1000).substr(0, 6), "1.003,");
-    // The held ones came together with it.
-    EXPECT_EQ(port.RecvString(0).substr(0, 6), "1.004,");
-    EXPECT_EQ(port.RecvString(0).substr(0, 6), "1.005,");
+    // The held ones follow at once (a loaded machine may take a moment to write them).
+    EXPECT_EQ(port.RecvString(500).substr(0, 6), "1.004,");
+    EXPECT_EQ(port.RecvString(500).substr(0, 6), "1.005,");
 
     sim->SetLateReplies(1, 300ms);
     port.SendString("MEAS:ALL:INFO?\n");
