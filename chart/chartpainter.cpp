@@ -17,8 +17,11 @@ constexpr int kLabelColumn = 70;
 constexpr int kLabelLeft = 10;
 constexpr int kSpanLabelLeft = 370;
 constexpr int kSpanLabelSlot = 2 * kChannelCount;
-// Records either side of the columns painted again that their lines start from.
-constexpr int kReach = 3;
+// Records either side of the columns painted again that their lines start
+// from. A line's pixels follow from its two ends and from the line drawn just
+// before it (where that one ended and which way it went), so two records
+// reach every line that touches the columns; a third only costs time.
+constexpr int kReach = 2;
 const QColor kCursorLine(0xC0, 0xC0, 0xC0);
 
 QString LabelUnit(int channel, const ChartInput& in) {

@@ -114,9 +114,23 @@ void ComputeRanges(const ScaleInputs& in, const TChartSample* visible, int count
         r.min[kResistance] = min > 0 ? min * 0.99 : min * 1.01;
         break;
     }
-    case ScaleMode::Automatic:
-        for (int k = 0; k < kChannelCount; ++k) SpanOfRecords(visible, count, k, r.max[k], r.min[k]);
+    case ScaleMode::Automatic: {
+        // One pass over the records for all channels: this runs at every poll.
+        std::array<double, kChannelCount> max, min;
+        max.fill(-1e24);
+        min.fill(1e24);
+        for (int i = 0; i < count; ++i) {
+            const TChartSample& s = visible[i];
+            const double values[kChannelCount] = {s.Voltage, s.Current, s.Power, s.Resistance, s.Dmm};
+            // As "if (v > max) max = v": a value that is no number is passed over.
+            for (int k = 0; k < kChannelCount; ++k) {
+                max[k] = std::max(max[k], values[k]);
+                min[k] = std::min(min[k], values[k]);
+            }
+        }
+        for (int k = 0; k < kChannelCount; ++k) r.max[k] = max[k], r.min[k] = min[k];
         break;
+    }
     }
 }
 

@@ -70,6 +70,10 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    // A bar is one colour from its left edge: a new length repaints only the
+    // columns it gained or gave up, not all of it and what lies over it.
+    for (QWidget* bar : {ui->voltbarp, ui->ampbarp, ui->wattbarp, ui->dmmBarP})
+        bar->setAttribute(Qt::WA_StaticContents);
 
     HlavnyCasovac = new QTimer(this);
     HlavnyCasovac->setInterval(100);
