@@ -1,7 +1,7 @@
 // The About box: its text piece by piece, the facts gathered afresh at each
 // opening, and the box opening only after the menu's click has returned.
 #include "app/cmdline.h"
-#include "app/operatorprompt.h"
+#include "gui/operatorprompt.h"
 #include "app/psuosinfo.h"
 #include "app/versioninfo.h"
 #include "front/abouttext.h"

@@ -1,13 +1,13 @@
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 
-#include "app/editfocus.h"
-#include "app/keyfilter.h"
+#include "gui/editfocus.h"
+#include "gui/keyfilter.h"
 #include "app/numbers.h"
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "link/clnttcpth.h"
-#include "link/commlog.h"
-#include "link/commsettings.h"
+#include "comm/commlog.h"
+#include "comm/commsettings.h"
 
 #include "ui_Tpsucomf.h"
 
