@@ -6,6 +6,7 @@
 #include "app/versioninfo.h"
 #include "front/abouttext.h"
 #include "front/psufrontpf.h"
+#include "gui/widgetset.h"
 #include "tests/eventwait.h"
 #include "tests/windowprobe.h"
 
