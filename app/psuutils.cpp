@@ -201,3 +201,13 @@ std::string UpperAscii(std::string_view text) {
     }
     return out;
 }
+
+std::string CaughtExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}

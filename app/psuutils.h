@@ -42,5 +42,9 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 // ASCII letters upper-cased; other bytes (UTF-8 among them) unchanged.
 std::string UpperAscii(std::string_view text);
 
+// What the exception now being handled says (its what(), or "unknown
+// exception"); only inside a catch block.
+std::string CaughtExceptionText();
+
 // text without the bytes 0 to 30 (tabs and line breaks among them).
 std::string StripControlChars(const std::string& text);

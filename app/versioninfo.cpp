@@ -1,7 +1,5 @@
 #include "app/versioninfo.h"
 
-#include <QGuiApplication>
-
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -60,11 +58,6 @@ std::string TrademarksText() { return VersionStringField("LegalTrademarks"); }
 std::string CompilerVersionText() { return QUELVA_CXX_COMPILER; }
 std::string TargetPlatformText() { return std::string(QUELVA_TARGET_CPU) + " - " + QUELVA_TARGET_OS; }
 std::string LclVersionText() { return std::string("Qt ") + QUELVA_QT_VERSION; }
-
-std::string WidgetSetName() {
-    if (QGuiApplication::instance() == nullptr) return std::string();
-    return QGuiApplication::platformName().toStdString();
-}
 
 std::string BuildDateText() {
     // __DATE__ is "Mmm dd yyyy".

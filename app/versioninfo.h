@@ -11,7 +11,6 @@ std::string TrademarksText();
 std::string CompilerVersionText();
 std::string TargetPlatformText();
 std::string LclVersionText();
-std::string WidgetSetName();
 std::string BuildDateText();
 std::string BuildOptionsText();
 

@@ -1,6 +1,6 @@
 #include "chart/ngraff.h"
 
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 
 #include "ui_TNgrafF.h"

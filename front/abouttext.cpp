@@ -3,6 +3,7 @@
 #include "app/cmdline.h"
 #include "app/psuosinfo.h"
 #include "app/versioninfo.h"
+#include "gui/widgetset.h"
 
 #include <sys/utsname.h>
 

@@ -3,7 +3,7 @@
 
 #include "front/psufrontpf.h"
 
-#include "app/operatorprompt.h"
+#include "gui/operatorprompt.h"
 #include "app/psucommon.h"
 #include "front/abouttext.h"
 

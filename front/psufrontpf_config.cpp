@@ -3,13 +3,13 @@
 
 #include "front/psufrontpf.h"
 
-#include "app/operatorprompt.h"
-#include "app/guistate.h"
+#include "gui/operatorprompt.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"
 #include "front/configuration.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 #include "front/programfile.h"
 #include "platform/inifile.h"
 

@@ -3,11 +3,11 @@
 #include "front/psufrontpf.h"
 
 #include "app/cmdline.h"
-#include "app/operatorprompt.h"
+#include "gui/operatorprompt.h"
 #include "app/psucommon.h"
 #include "chart/ngraff.h"
 #include "front/frontlogic.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 
 #include "ui_TPsuFrontpF.h"
 

@@ -3,7 +3,7 @@
 #include "front/psufrontpf.h"
 
 #include "app/cmdline.h"
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
 #include "chart/ngraff.h"
@@ -11,7 +11,7 @@
 #include "front/displaytexts.h"
 #include "front/setpointlogic.h"
 #include "front/widgetcolour.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 
 #include "ui_TPsuFrontpF.h"
 

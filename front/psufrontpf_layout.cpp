@@ -2,7 +2,7 @@
 
 #include "front/psufrontpf.h"
 
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psuutils.h"
 #include "chart/ngraff.h"

@@ -7,7 +7,7 @@
 #include "app/psucommon.h"
 #include "front/dmmlogic.h"
 #include "front/labelclicks.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 
 #include "ui_TPsuFrontpF.h"
 

@@ -3,10 +3,10 @@
 
 #include "front/psufrontpf.h"
 
-#include "app/keyfilter.h"
+#include "gui/keyfilter.h"
 #include "app/numbers.h"
-#include "app/operatorprompt.h"
-#include "app/guistate.h"
+#include "gui/operatorprompt.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"
@@ -15,7 +15,7 @@
 #include "front/programfile.h"
 #include "front/programfiledialog.h"
 #include "front/setpointlogic.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 
 #include "ui_TPsuFrontpF.h"
 

@@ -4,9 +4,9 @@
 
 #include "front/psufrontpf.h"
 
-#include "app/msgwu.h"
+#include "gui/msgwu.h"
 #include "app/psucommon.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 #include "recorder/qvsavethu.h"
 
 #include "ui_TPsuFrontpF.h"

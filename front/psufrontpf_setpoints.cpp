@@ -2,9 +2,9 @@
 
 #include "front/psufrontpf.h"
 
-#include "app/keyfilter.h"
+#include "gui/keyfilter.h"
 #include "app/numbers.h"
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
 #include "front/setpointlogic.h"

@@ -1,6 +1,6 @@
 #include "front/widgetcolour.h"
 
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 
 #include <QApplication>

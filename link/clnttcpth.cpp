@@ -9,8 +9,6 @@
 #include "platform/serialport.h"
 #include "platform/winmsg.h"
 
-#include <QApplication>
-
 #include <array>
 #include <chrono>
 #include <exception>
@@ -72,13 +70,18 @@ void PostFront(int action, winmsg::Param lParam = 0) {
 void PostComm(int action) { winmsg::PostMessage(CommHandle.load(), CommMessage, action, 0); }
 
 // The audible alert must sound on the GUI thread: the link thread posts to
-// a small target registered there.
+// a small target registered there, which rings what the GUI installed.
 constexpr unsigned kBellMessage = winmsg::WM_USER + 100;
+
+std::function<void()>& BellHook() {
+    static std::function<void()> hook;  // GUI thread only
+    return hook;
+}
 
 class Bell : public winmsg::MessageTarget {
 public:
     void HandleMessage(unsigned, winmsg::Param, winmsg::Param) override {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) QApplication::beep();
+        if (BellHook()) BellHook()();
     }
 };
 std::atomic<winmsg::Handle> BellHandle{0};
@@ -190,6 +193,7 @@ void LinkSession::Run() {
     try {
         p.Connect(device_);
     } catch (...) {
+        Show("Connect failed: " + CaughtExceptionText());
     }
     pending_ = "PSU Port: " + at;
     LastSerialError = p.LastError();
@@ -205,12 +209,14 @@ void LinkSession::Run() {
         p.Config(speed_, 8, 'N', 2, false, false);
         p.SetConvertLineEnd(true);
     } catch (...) {
+        Show("Port set-up failed: " + CaughtExceptionText());
     }
 
     SetUp result = SetUp::Done;
     try {
         result = IdentifyAndSetUp();
     } catch (...) {
+        Show("Identification failed: " + CaughtExceptionText());
         CloseConnection("Communication not established ...");
         return;
     }
@@ -317,6 +323,7 @@ void LinkSession::Loop() {
         try {
             Act(cmd);
         } catch (...) {
+            Show("Command failed: " + CaughtExceptionText());
             dialogue_->MarkFailed();
         }
         if (!pending_.empty()) {
@@ -443,6 +450,8 @@ void LinkSession::NormalEnd() {
 
 // ---------------------------------------------------------------- the thread
 
+void TClntTcpTh::SetBell(std::function<void()> ring) { BellHook() = std::move(ring); }
+
 TClntTcpTh::TClntTcpTh(std::string device, PortFactory factory)
     : statusText_(std::move(device)), factory_(std::move(factory)) {
     RegisterBell();
@@ -502,13 +511,17 @@ void TClntTcpTh::Execute() {
             session.Run();
         } catch (...) {
             Connected = false;
+            LogBuffer().Push("Link ended by an error: " + CaughtExceptionText());
+            PostComm(cwFlushLog);
         }
         TheLinkSlot().Release();
     } else if (!Terminated()) {
         // The previous connection has not let go of the port.
-        LastSerialError = 9992;
-        LastSerialErrorText = std::string("Instance already in use");
-        LogBuffer().Push("Connection error:9992\nInstance already in use. Connection closed!");
+        constexpr int code = SerialPort::kErrAlreadyInUse;
+        LastSerialError = code;
+        LastSerialErrorText = SerialPort::ErrorText(code);
+        LogBuffer().Push("Connection error:" + std::to_string(code) + "\n" + SerialPort::ErrorText(code) +
+                         ". Connection closed!");
         PostComm(cwFlushLog);
         PostComm(cwDisconnect);
         while (!WaitForStop(50)) {

@@ -35,6 +35,10 @@ public:
     // Called from one thread only (the GUI thread).
     bool WaitFor(int timeoutMs);
 
+    // What sounds when the link fails, run on the GUI thread; the GUI
+    // installs it (GUI thread), so that the link needs no widgets.
+    static void SetBell(std::function<void()> ring);
+
     // How long a new connection waits for the previous thread to end.
     static constexpr int kPreviousLinkWaitMs = 5000;
 

@@ -16,10 +16,15 @@ void SerialDialogue::Close() {
     try {
         port_->CloseSocket();
     } catch (...) {
+        ReportCaught("Close");
     }
 }
 
 void SerialDialogue::MarkFailed() { Fail(); }
+
+void SerialDialogue::ReportCaught(const char* step) {
+    if (hooks_.Show) hooks_.Show(std::string(step) + " failed: " + CaughtExceptionText());
+}
 
 void SerialDialogue::Fail() {
     if (failed_) return;
@@ -33,11 +38,13 @@ void SerialDialogue::SendCommand(std::string_view command) {
         // Anything waiting now came unasked: an earlier command's answer.
         if (outOfStep_ || port_->WaitingDataEx() > 0) Settle();
     } catch (...) {
+        ReportCaught("Settle");
     }
     try {
         sendBuffer_.assign(command).push_back('\n');
         port_->SendString(sendBuffer_);
     } catch (...) {
+        ReportCaught("Send");
     }
     lastError_ = port_->LastError();
     if (lastError_ > 0 && lastError_ != kQuietError) {
@@ -53,6 +60,7 @@ void SerialDialogue::SendFinal(std::string_view command) {
         sendBuffer_.assign(command).push_back('\n');
         port_->SendString(sendBuffer_);
     } catch (...) {
+        ReportCaught("Send");
     }
 }
 
@@ -72,6 +80,7 @@ std::string SerialDialogue::ReceiveAnswer(int timeoutMs, MoreLines more) {
             return {};
         }
     } catch (...) {
+        ReportCaught("Receive");
     }
     return reply;
 }
@@ -107,6 +116,7 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
                 outOfStep_ = true;
             }
         } catch (...) {
+            ReportCaught("Receive");
         }
     }
     receivedChars_ += static_cast<std::int64_t>(line.size());
@@ -151,6 +161,7 @@ void SerialDialogue::AwaitMoreLines() {
             }
         }
     } catch (...) {
+        ReportCaught("Receive");
     }
 }
 
@@ -163,6 +174,7 @@ void SerialDialogue::JoinWaitingLines(std::string& line, int& joined, int timeou
             line.append(",").append(extra);
         }
     } catch (...) {
+        ReportCaught("Receive");
     }
 }
 

@@ -81,6 +81,8 @@ public:
 
 private:
     void Fail();
+    // Logs what a catch block caught while doing `step`.
+    void ReportCaught(const char* step);
     // Drops what arrives until the line has been quiet for kSettleQuietMs.
     void Settle();
     // Returns when more than a stray byte has come, or after the pause.

@@ -1,6 +1,6 @@
 #include "recorder/qvsavethu.h"
 
-#include "app/msgwu.h"
+#include "gui/msgwu.h"
 #include "app/psudirs.h"
 #include "platform/guicall.h"
 #include "recorder/measurementfile.h"

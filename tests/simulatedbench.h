@@ -4,12 +4,12 @@
 // the chart window when asked) made and shown, the simulator started on a
 // pseudo-terminal and entered as the device, and everything closed again in
 // an order that lets late posts find no window.
-#include "app/guistate.h"
-#include "app/operatorprompt.h"
+#include "gui/guistate.h"
+#include "gui/operatorprompt.h"
 #include "app/psucommon.h"
 #include "chart/ngraff.h"
 #include "front/psufrontpf.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 #include "tests/eventwait.h"
 #include "tools/psusim/simulator.h"
 

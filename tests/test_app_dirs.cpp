@@ -1,4 +1,3 @@
-#include "app/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 
@@ -138,12 +137,5 @@ TEST(SharedState, RecordUnitCutAtCharacterBoundary) {
     SetRecordUnit(r, "mVV\xC2\xB5");  // 5 bytes: the µ would be split, so it goes whole
     EXPECT_STREQ(r.DmmUnit, "mVV");
     EXPECT_EQ(CutUtf8("ab\xC2\xB5", 3), "ab");
-}
-
-TEST(Colours, LowByteIsRed) {
-    QColor c = ToQColor(0x00804000);
-    EXPECT_EQ(c.red(), 0x00);
-    EXPECT_EQ(c.green(), 0x40);
-    EXPECT_EQ(c.blue(), 0x80);
 }
 }  // namespace

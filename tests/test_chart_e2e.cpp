@@ -2,13 +2,13 @@
 // simulated supply: live samples repaint it, a click pauses it, wheel steps
 // scroll back, a second click resumes. Leaves screenshots of the narrow and
 // the wide layout, light and dark, in build/screenshots/.
-#include "app/operatorprompt.h"
-#include "app/guistate.h"
+#include "gui/operatorprompt.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "chart/chartimageview.h"
 #include "chart/ngraff.h"
 #include "front/psufrontpf.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 #include "tests/eventwait.h"
 #include "tests/mouseinput.h"
 #include "tests/simulatedbench.h"

@@ -1,6 +1,6 @@
 // The chart window on its own: refresh after samples, the scroll range,
 // pause by click, wheel steps while paused, the cursor read-out and redraws.
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "chart/chartimageview.h"
 #include "chart/ngraff.h"

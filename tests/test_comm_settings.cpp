@@ -1,6 +1,6 @@
 // Settings texts of the communication window and the rules of its log.
-#include "link/commlog.h"
-#include "link/commsettings.h"
+#include "comm/commlog.h"
+#include "comm/commsettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The communication window against the simulated supply on a pseudo-terminal.
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "tests/eventwait.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 #include "tools/psusim/simulator.h"
 
 #include "tests/windowprobe.h"

@@ -1,11 +1,12 @@
 // The About box: its text piece by piece, the facts gathered afresh at each
 // opening, and the box opening only after the menu's click has returned.
 #include "app/cmdline.h"
-#include "app/operatorprompt.h"
+#include "gui/operatorprompt.h"
 #include "app/psuosinfo.h"
 #include "app/versioninfo.h"
 #include "front/abouttext.h"
 #include "front/psufrontpf.h"
+#include "gui/widgetset.h"
 #include "tests/eventwait.h"
 #include "tests/windowprobe.h"
 

@@ -1,12 +1,12 @@
 // The configuration file through the main window: loading at start, saving
 // from the communication window, the start-up font line and the data folder;
 // and a start against the simulated supply from a prepared file.
-#include "app/operatorprompt.h"
-#include "app/guistate.h"
+#include "gui/operatorprompt.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "front/psufrontpf.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 #include "platform/inifile.h"
 #include "front/configuration.h"
 #include "tests/eventwait.h"

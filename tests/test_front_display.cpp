@@ -1,7 +1,7 @@
 // The main window's read-outs and set-point controls fed directly through
 // the published readings, with the communication window replaced by a
 // recorder of the set-point requests.
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "front/psufrontpf.h"
 #include "tests/eventwait.h"

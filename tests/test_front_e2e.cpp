@@ -1,18 +1,18 @@
 // The main window and the communication window driving the simulated supply
 // on a pseudo-terminal: identification, read-outs, set-points, slow change,
 // wheel, output switch, protection colours and a program played on it.
-#include "app/operatorprompt.h"
+#include "gui/operatorprompt.h"
 #include "app/psudirs.h"
 #include "tests/eventwait.h"
 #include "tests/mouseinput.h"
 #include "tests/simulatedbench.h"
-#include "app/guistate.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psuformat.h"
 #include "front/programfile.h"
 #include "front/programfiledialog.h"
 #include "front/psufrontpf.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 #include "tools/psusim/simulator.h"
 
 #include "ui_TPsuFrontpF.h"

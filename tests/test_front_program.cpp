@@ -1,7 +1,7 @@
 // The program page offscreen: editing the grid, row operations, the Control
 // menu's messages to the communication window, and the ".time" file commands.
-#include "app/operatorprompt.h"
-#include "app/guistate.h"
+#include "gui/operatorprompt.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "front/programfile.h"

@@ -2,13 +2,13 @@
 // becomes one data line of the run's measurement file, written at
 // disconnection and at close.
 #include "app/numbers.h"
-#include "app/operatorprompt.h"
-#include "app/guistate.h"
+#include "gui/operatorprompt.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"
 #include "front/psufrontpf.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 #include "recorder/measurementfile.h"
 #include "recorder/qvsavethu.h"
 #include "tests/eventwait.h"

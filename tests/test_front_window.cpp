@@ -2,8 +2,8 @@
 // closing, and screenshots of both layouts in light and dark colours.
 #include "app/cmdline.h"
 #include "tests/eventwait.h"
-#include "app/operatorprompt.h"
-#include "app/guistate.h"
+#include "gui/operatorprompt.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "chart/ngraff.h"
 #include "front/psufrontpf.h"

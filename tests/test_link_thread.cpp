@@ -306,6 +306,26 @@ TEST_F(LinkThread, ExceptionInTheLoopEndsTheLinkLikeAnError) {
     EXPECT_TRUE(wire->closed);
 }
 
+// What was caught is logged, not swallowed.
+TEST_F(LinkThread, CaughtExceptionsSayWhatTheyWere) {
+    auto wire = std::make_shared<Wire>();
+    wire->throwOnRecv = true;
+    auto t = Connect(wire);
+    ASSERT_TRUE(WaitUntil([&] { return t->Finished(); }));
+    EXPECT_TRUE(windows.Logged("Identification failed: port gone")) << windows.LogText();
+
+    auto loopWire = std::make_shared<Wire>();
+    windows.log.clear();
+    auto loop = Connect(loopWire);
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 1; }));
+    {
+        std::lock_guard<std::mutex> g(loopWire->m);
+        loopWire->throwOnRecv = true;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return loop->Finished(); }));
+    EXPECT_TRUE(windows.Logged("Command failed: port gone")) << windows.LogText();
+}
+
 TEST_F(LinkThread, StopDuringIdentificationIsHonouredBeforeTheLoop) {
     auto wire = std::make_shared<Wire>();
     wire->idnDelayMs = 300;

@@ -1,7 +1,7 @@
 // The recorder: when a save may run, the writer thread, and the cases in
 // which records could get lost (busy writer, identification, early
 // disconnection, failed open, full disk, exit during a save).
-#include "app/operatorprompt.h"
+#include "gui/operatorprompt.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "recorder/measurementfile.h"

@@ -1,6 +1,6 @@
-#include "app/msgwu.h"
+#include "gui/msgwu.h"
 
-#include "app/operatorprompt.h"
+#include "gui/operatorprompt.h"
 #include "app/psucommon.h"
 #include "platform/guicall.h"
 

@@ -1,4 +1,4 @@
-#include "link/commsettings.h"
+#include "comm/commsettings.h"
 
 #include "platform/serialport.h"
 

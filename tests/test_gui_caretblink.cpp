@@ -1,6 +1,6 @@
 // The focused editor's cursor stops blinking after a quiet while, shown, and
 // blinks again with the next input.
-#include "app/caretblink.h"
+#include "gui/caretblink.h"
 
 #include "tests/eventwait.h"
 

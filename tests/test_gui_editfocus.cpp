@@ -1,6 +1,6 @@
 // Line edits that select their text on focus: every way the focus arrives
 // except a mouse click or the return from a popup.
-#include "app/editfocus.h"
+#include "gui/editfocus.h"
 
 #include <gtest/gtest.h>
 

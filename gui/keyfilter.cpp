@@ -1,4 +1,4 @@
-#include "app/keyfilter.h"
+#include "gui/keyfilter.h"
 
 #include "app/psuutils.h"
 

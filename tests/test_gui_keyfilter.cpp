@@ -1,5 +1,5 @@
 // The key filter typed into real line edits (offscreen platform).
-#include "app/keyfilter.h"
+#include "gui/keyfilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/editfocus.h"
+#include "gui/editfocus.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "link/commlog.h"
+#include "comm/commlog.h"
 
 #include <algorithm>
 

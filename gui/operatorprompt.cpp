@@ -1,4 +1,4 @@
-#include "app/operatorprompt.h"
+#include "gui/operatorprompt.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,16 +1,18 @@
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 
-#include "app/editfocus.h"
-#include "app/keyfilter.h"
 #include "app/numbers.h"
-#include "app/guistate.h"
 #include "app/psucommon.h"
+#include "comm/commlog.h"
+#include "comm/commsettings.h"
+#include "gui/editfocus.h"
+#include "gui/guistate.h"
+#include "gui/keyfilter.h"
 #include "link/clnttcpth.h"
-#include "link/commlog.h"
-#include "link/commsettings.h"
+#include "platform/serialport.h"
 
 #include "ui_Tpsucomf.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -51,6 +53,7 @@ void SetLabelHighlight(QWidget* label, bool highlight) {
 
 Tpsucomf::Tpsucomf(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tpsucomf) {
     ui->setupUi(this);
+    TClntTcpTh::SetBell([] { QApplication::beep(); });
     // Closing only hides this window, and it must not keep the application alive.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -198,8 +201,8 @@ void Tpsucomf::ConnectAction() {
     connecting_ = false;
     if (!IsSettableSpeed(SerialSpeed)) {
         // Refused here: a port set to such a speed would fail or hang the line up.
-        LastSerialError = 9993;
-        LastSerialErrorText = std::string("Wrong parameter at call");
+        LastSerialError = SerialPort::kErrWrongParameter;
+        LastSerialErrorText = SerialPort::ErrorText(SerialPort::kErrWrongParameter);
         AddLog(QString::fromStdString("Connection error: " + UnsettableSpeedText(speedText) + ". Connection closed!"));
         DisconnectAction();
         return;

@@ -1,4 +1,4 @@
-#include "app/guistate.h"
+#include "gui/guistate.h"
 
 QColor ToQColor(std::uint32_t bgr) {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));

@@ -1,4 +1,4 @@
-#include "app/caretblink.h"
+#include "gui/caretblink.h"
 
 #include <QCoreApplication>
 #include <QEvent>

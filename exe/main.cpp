@@ -1,17 +1,17 @@
 // Program entry: the informational arguments, the windows in their order,
 // the configuration, the command-line options, and the event loop.
 
-#include "app/caretblink.h"
+#include "gui/caretblink.h"
 #include "app/cmdline.h"
-#include "app/msgwu.h"
-#include "app/guistate.h"
+#include "gui/msgwu.h"
+#include "gui/guistate.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"
 #include "app/quitsignals.h"
 #include "chart/ngraff.h"
 #include "front/psufrontpf.h"
-#include "link/psucomf.h"
+#include "comm/psucomf.h"
 #include "platform/guicall.h"
 
 #include <QApplication>

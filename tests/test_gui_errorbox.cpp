@@ -1,5 +1,5 @@
-#include "app/msgwu.h"
-#include "app/operatorprompt.h"
+#include "gui/msgwu.h"
+#include "gui/operatorprompt.h"
 #include "app/psucommon.h"
 #include "platform/winmsg.h"
 
