@@ -141,7 +141,8 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
                     reading.DmmReading, reading.DmmRange, UseThermistor, ui->statDMM->x(), ui->statDMM->width());
                 SetBar(ui->dmmBarP, bar.geometry);
                 ui->dmmBarP->setVisible(bar.visible);
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                qWarning("Multimeter bar not sized: %s", e.what());
             }
         }
 
