@@ -65,18 +65,19 @@ chart::ChartStyle BenchStyle() {
     return style;
 }
 
-// The chart's eleven labels as a paint draws them: the range labels keep
-// their texts, the span label's changes.
+// The chart's eleven labels as a paint going on from the last takes them off
+// and draws them: the range labels keep their texts, the span label's changes.
 void DrawLabels(QImage& image, const chart::ChartStyle& style, int paint) {
     static chart::ChartLabels labels;
     const int h = image.height();
     QPainter p(&image);
-    labels.Begin(p, style.font, style.background);
+    labels.TakeOff(image);
+    labels.Begin(image, p, style.font, style.background);
     for (int k = 0; k < chart::kChannelCount; ++k) {
-        labels.Put(p, 2 * k, QPoint(k * 70 + 10, 10), QStringLiteral("30.00V"), style.colours[k]);
-        labels.Put(p, 2 * k + 1, QPoint(k * 70 + 10, h - style.rowHeight), QStringLiteral("0.00mV"), style.colours[k]);
+        labels.Put(2 * k, QPoint(k * 70 + 10, 10), QStringLiteral("30.00V"), style.colours[k]);
+        labels.Put(2 * k + 1, QPoint(k * 70 + 10, h - style.rowHeight), QStringLiteral("0.00mV"), style.colours[k]);
     }
-    labels.PutChanging(p, QPoint(370, h - style.rowHeight),
+    labels.PutChanging(QPoint(370, h - style.rowHeight),
                        QStringLiteral("<%1:%2.50>").arg(paint / 60 % 60).arg(paint % 60, 2, 10, QLatin1Char('0')),
                        style.spanLabel);
 }

@@ -100,6 +100,10 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     const std::optional<Move> move = cursorShown ? std::nullopt : MoveOn(image, count, in, style, lastChannel);
     const bool goOn = move.has_value();
 
+    // The traces go on from the last picture without its labels.
+    if (goOn)
+        for (const QRect& r : labels_.TakeOff(image)) changed_ += r;
+
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::NoBrush);
@@ -124,10 +128,9 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
         }
         DrawTraces(p, in, style, lastChannel, 0, L);
     }
-    if (goOn) TakeOffLabels(p, move->shift, in, style, lastChannel);
-    DrawLabels(p, in, style, lastChannel, H, newestTime, spanTime);
+    DrawLabels(image, p, in, style, lastChannel, H, newestTime, spanTime);
     if (goOn && changed_ != QRegion(image.rect()))
-        for (const QRect& r : labels_.Covered()) changed_ += r & image.rect();
+        for (const QRect& r : labels_.Covered()) changed_ += r;
     p.end();
 
     lastPaint_.continuable = !cursorShown && window_.first == 0;
@@ -184,24 +187,9 @@ std::optional<ChartPainter::Move> ChartPainter::MoveOn(const QImage& image, std:
     return Move{n, static_cast<int>(shift)};
 }
 
-void ChartPainter::TakeOffLabels(QPainter& p, int shift, const ChartInput& in, const ChartStyle& style,
-                                 int lastChannel) {
-    const QRect picture(QPoint(0, 0), lastPaint_.size);
-    const int L = window_.last;
-    for (const QRect& covered : labels_.Covered()) {
-        const QRect r = covered.translated(-shift, 0) & picture;
-        if (r.isEmpty()) continue;
-        p.fillRect(r, style.background);
-        p.setClipRect(r);
-        DrawTraces(p, in, style, lastChannel, std::max(0, L - r.right() - kReach), std::min(L, L - r.left() + kReach));
-        p.setClipping(false);
-        if (changed_ != QRegion(picture)) changed_ += r;
-    }
-}
-
-void ChartPainter::DrawLabels(QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel,
-                              int height, double newestTime, double spanTime) {
-    labels_.Begin(p, style.font, style.background);
+void ChartPainter::DrawLabels(QImage& image, QPainter& p, const ChartInput& in, const ChartStyle& style,
+                              int lastChannel, int height, double newestTime, double spanTime) {
+    labels_.Begin(image, p, style.font, style.background);
     for (int k = lastChannel; k >= 0; --k) {
         if (!in.shown[k]) continue;
         RangeTexts& texts = rangeTexts_[k];
@@ -213,10 +201,10 @@ void ChartPainter::DrawLabels(QPainter& p, const ChartInput& in, const ChartStyl
                      QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit};
         }
         const int x = k * kLabelColumn + kLabelLeft;
-        labels_.Put(p, 2 * k, QPoint(x, 10), texts.top, style.colours[k]);
-        labels_.Put(p, 2 * k + 1, QPoint(x, height - style.rowHeight), texts.bottom, style.colours[k]);
+        labels_.Put(2 * k, QPoint(x, 10), texts.top, style.colours[k]);
+        labels_.Put(2 * k + 1, QPoint(x, height - style.rowHeight), texts.bottom, style.colours[k]);
     }
-    labels_.PutChanging(p, QPoint(kSpanLabelLeft, height - style.rowHeight),
+    labels_.PutChanging(QPoint(kSpanLabelLeft, height - style.rowHeight),
                         QString::fromStdString(SpanLabel(newestTime, spanTime)), style.spanLabel);
 }
 

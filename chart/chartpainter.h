@@ -80,9 +80,7 @@ private:
     // The traces of records from..to (0 = newest) of the shown channels; the
     // caller clips.
     void DrawTraces(QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int from, int to);
-    // Puts the traces back where the last paint's labels lay, moved by shift.
-    void TakeOffLabels(QPainter& p, int shift, const ChartInput& in, const ChartStyle& style, int lastChannel);
-    void DrawLabels(QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int height,
+    void DrawLabels(QImage& image, QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int height,
                     double newestTime, double spanTime);
 
     ChartLabels labels_;
