@@ -1,10 +1,9 @@
 #include "chart/chartlabels.h"
 
 #include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace chart {
@@ -13,66 +12,130 @@ namespace {
 
 std::size_t PixelsOf(const QRect& r) { return static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()); }
 
+// The smallest rectangle holding the pixels of picture that are not transparent.
+QRect Opaque(const QImage& picture) {
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
-const std::vector<QRect>& ChartLabels::TakeOff(QImage& image) {
-    if (image.depth() != 32) covered_.clear();
-    // Newest first, so that overlapping labels give back what lay under the first.
-    std::size_t end = under_.size();
-    for (auto it = covered_.rbegin(); it != covered_.rend(); ++it) {
-        const QRect& r = *it;
-        const QRgb* from = under_.data() + (end -= PixelsOf(r));
-        for (int y = r.top(); y <= r.bottom(); ++y, from += r.width())
-            std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), from,
-                        static_cast<std::size_t>(r.width()) * sizeof(QRgb));
+void ChartLabels::TakeOff(QImage& image) {
+    takenOff_.clear();
+    if (image.depth() == 32) {
+        // Newest first, so that overlapping labels give back what lay under the first.
+        std::size_t end = underUsed_;
+        for (auto it = covered_.rbegin(); it != covered_.rend(); ++it) {
+            const QRect& r = *it;
+            const QRgb* from = under_.data() + (end -= PixelsOf(r));
+            for (int y = r.top(); y <= r.bottom(); ++y, from += r.width())
+                std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), from,
+                            static_cast<std::size_t>(r.width()) * sizeof(QRgb));
+        }
+        std::swap(takenOff_, covered_);
     }
-    return covered_;
+    covered_.clear();
+    underUsed_ = 0;
 }
 
 void ChartLabels::Begin(QImage& image, QPainter& painter, const QFont& font, const QColor& background) {
     image_ = &image;
     painter_ = &painter;
+    background_ = background;
     painter.setFont(font);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(background);
     const QFontMetrics metrics = painter.fontMetrics();
     ascent_ = metrics.ascent();
     height_ = metrics.height();
-    exactAscent_ = QFontMetricsF(painter.font(), painter.device()).ascent();
+    widest_ = std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2);
+    margin_ = height_ / 4 + 2;
     covered_.clear();
-    under_.clear();
+    underUsed_ = 0;
+}
+
+void ChartLabels::Render(Rendered& label) const {
+    const QSize size(static_cast<int>(label.text.size()) * widest_ + 2 * margin_, height_ + 2 * margin_);
+    const auto draw = [&](QImage& picture) {
+        QPainter p(&picture);
+        p.setFont(label.font);
+        p.setPen(label.colour);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(label.background);
+        p.drawText(QPoint(margin_, margin_ + ascent_), label.text);
+    };
+    // What the text fills: its background and the glyphs that reach beyond it.
+    QImage probe(size, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    draw(probe);
+    label.drawn = Opaque(probe);
+    // The label as the chart's own picture would have it drawn on the background.
+    label.picture = QImage(size, label.format);
+    label.picture.fill(label.background);
+    draw(label.picture);
 }
 
 void ChartLabels::Put(int slot, QPoint at, const QString& text, const QColor& colour) {
     if (slot < 0 || slot >= kSlots) return;
-    Kept& kept = kept_[static_cast<std::size_t>(slot)];
-    if (kept.text.text() != text || kept.font != painter_->font()) {
-        kept.text.setTextFormat(Qt::PlainText);
-        kept.text.setText(text);
-        kept.font = painter_->font();
-        kept.width = painter_->fontMetrics().horizontalAdvance(text);
+    Rendered& label = rendered_[static_cast<std::size_t>(slot)];
+    if (label.text != text || label.font != painter_->font() || label.colour != colour ||
+        label.background != background_ || label.format != image_->format()) {
+        label.text = text;
+        label.font = painter_->font();
+        label.colour = colour;
+        label.background = background_;
+        label.format = image_->format();
+        Render(label);
     }
-    Cover(at, kept.width);
-    painter_->setPen(colour);
-    // A static text hangs from its top, a drawn one stands on its whole-pixel
-    // baseline: the same baseline for both.
-    painter_->drawStaticText(QPointF(at.x(), at.y() + ascent_ - exactAscent_), kept.text);
+    const QPoint corner = at - QPoint(margin_, margin_);
+    const QRect r = label.drawn.translated(corner) & image_->rect();
+    if (r.isEmpty()) return;
+    Cover(r);
+    painter_->drawImage(r.topLeft(), label.picture, r.translated(-corner));
 }
 
 void ChartLabels::PutChanging(QPoint at, const QString& text, const QColor& colour) {
-    Cover(at, painter_->fontMetrics().horizontalAdvance(text));
+    Cover(QRect(at, QSize(static_cast<int>(text.size()) * widest_, height_))
+              .adjusted(-margin_, -margin_, margin_, margin_) &
+          image_->rect());
     painter_->setPen(colour);
     painter_->drawText(QPoint(at.x(), at.y() + ascent_), text);
 }
 
-void ChartLabels::Cover(QPoint at, int width) {
-    // Room for glyphs that reach beyond their background.
-    const int margin = height_ / 4 + 2;
-    const QRect r = QRect(at, QSize(width, height_)).adjusted(-margin, -margin, margin, margin) & image_->rect();
+void ChartLabels::AddChanged(QRegion& changed) const {
+    // A label row at a time: a union of many rectangles costs more than the
+    // few pixels between the labels.
+    std::vector<QRect> rows;
+    for (const auto* rects : {&takenOff_, &covered_}) {
+        for (const QRect& r : *rects) {
+            const auto row = std::find_if(rows.begin(), rows.end(), [&r](const QRect& row) {
+                return r.top() <= row.bottom() && r.bottom() >= row.top();
+            });
+            if (row == rows.end())
+                rows.push_back(r);
+            else
+                *row |= r;
+        }
+    }
+    for (const QRect& row : rows) changed += row;
+}
+
+void ChartLabels::Cover(const QRect& r) {
     if (r.isEmpty() || image_->depth() != 32) return;
     covered_.push_back(r);
-    const std::size_t start = under_.size();
-    under_.resize(start + PixelsOf(r));
+    const std::size_t start = underUsed_;
+    underUsed_ += PixelsOf(r);
+    if (under_.size() < underUsed_) under_.resize(underUsed_);
     QRgb* to = under_.data() + start;
     for (int y = r.top(); y <= r.bottom(); ++y, to += r.width())
         std::memcpy(to, reinterpret_cast<const QRgb*>(image_->constScanLine(y)) + r.left(),

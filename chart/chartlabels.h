@@ -1,15 +1,15 @@
 #pragma once
-// The chart's texts over its traces: the range labels, laid out once while
-// their texts stay, and the span label, whose text changes at every paint.
-// Each is drawn on its own background. What lay under them is kept, so that
-// a paint going on from the last picture can take them off again.
+// The chart's texts over its traces. A range label keeps its text for many
+// paints: it is rendered once on the background and copied from then on. The
+// span label changes at every paint and is drawn. What lay under the labels
+// is kept, so that a paint going on from the last picture can take them off.
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
-#include <QStaticText>
+#include <QRegion>
 #include <QString>
 
 #include <array>
@@ -24,35 +24,44 @@ public:
     static constexpr int kSlots = 10;
 
     // Puts back what lay under the labels of the last paint on image, which
-    // still holds that paint's picture, and gives the rectangles put back.
-    const std::vector<QRect>& TakeOff(QImage& image);
+    // still holds that paint's picture.
+    void TakeOff(QImage& image);
 
     // Starts the labels of a paint on painter, which draws on image.
     void Begin(QImage& image, QPainter& painter, const QFont& font, const QColor& background);
-    // A text with its top-left corner at `at`; slot keeps its layout for the next paint.
+    // Text with its top-left corner at `at`; slot keeps it rendered for the next paint.
     void Put(int slot, QPoint at, const QString& text, const QColor& colour);
     // A text that changes with every paint.
     void PutChanging(QPoint at, const QString& text, const QColor& colour);
-    // Where the labels drawn since Begin lie.
-    const std::vector<QRect>& Covered() const { return covered_; }
+    // Adds to changed what the labels taken off and drawn may have changed.
+    void AddChanged(QRegion& changed) const;
 
 private:
-    struct Kept {
-        QStaticText text;
-        int width = 0;  // advance with font
+    struct Rendered {
+        QString text;
         QFont font;
+        QColor colour;
+        QColor background;
+        QImage::Format format = QImage::Format_Invalid;
+        QImage picture;  // the text on the background, with the margin all round
+        QRect drawn;     // the part of picture the text and its background fill
     };
-    // Keeps what lies where a text of width will be drawn at at.
-    void Cover(QPoint at, int width);
+    void Render(Rendered& label) const;
+    // Keeps what lies in r before a label is drawn there.
+    void Cover(const QRect& r);
 
-    std::array<Kept, kSlots> kept_;
+    std::array<Rendered, kSlots> rendered_;
     QImage* image_ = nullptr;
     QPainter* painter_ = nullptr;
+    QColor background_;
     int ascent_ = 0;
     int height_ = 0;
-    qreal exactAscent_ = 0;
+    int widest_ = 0;  // room for a character
+    int margin_ = 0;  // room for glyphs that reach beyond their background
     std::vector<QRect> covered_;  // in drawing order
+    std::vector<QRect> takenOff_;  // put back by the last TakeOff
     std::vector<QRgb> under_;     // what lay there, rectangle after rectangle
+    std::size_t underUsed_ = 0;
 };
 
 }  // namespace chart

@@ -101,8 +101,7 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     const bool goOn = move.has_value();
 
     // The traces go on from the last picture without its labels.
-    if (goOn)
-        for (const QRect& r : labels_.TakeOff(image)) changed_ += r;
+    if (goOn) labels_.TakeOff(image);
 
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -129,8 +128,8 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
         DrawTraces(p, in, style, lastChannel, 0, L);
     }
     DrawLabels(image, p, in, style, lastChannel, H, newestTime, spanTime);
-    if (goOn && changed_ != QRegion(image.rect()))
-        for (const QRect& r : labels_.Covered()) changed_ += r;
+    // Often all changed already (the traces moved on): then the unions cost more than the test.
+    if (goOn && changed_ != QRegion(image.rect())) labels_.AddChanged(changed_);
     p.end();
 
     lastPaint_.continuable = !cursorShown && window_.first == 0;
