@@ -5,7 +5,8 @@
 // copy and the point list are reused). Then the same while polling: one new
 // sample per paint and no cursor, each paint going on from the last. Last,
 // each layer of such a paint on its own: the whole picture painted afresh,
-// the labels, and the image control putting the picture on the screen.
+// the labels, and the image control putting the picture (or a strip of new
+// columns) on the screen.
 #include "app/psucommon.h"
 #include "chart/chartimageview.h"
 #include "chart/chartpainter.h"
@@ -198,9 +199,11 @@ void RunLayers(int width, int height, int paints, const ChartHistoryBuffer& hist
     view.show();
     QApplication::processEvents();
     const double shown = MedianMs(paints, [&](int) { view.repaint(); });
+    // Before the history fills the width: the columns of the new samples.
+    const double strip = MedianMs(paints, [&](int) { view.repaint(QRect(width / 2, 0, 8, height)); });
 
-    std::printf("%4d x %4d, per layer: afresh %6.3f ms  labels %6.3f ms  image control %6.3f ms\n", width,
-                height, afresh, labels, shown);
+    std::printf("%4d x %4d, per layer: afresh %6.3f ms  labels %6.3f ms  image control %6.3f ms (a strip %6.3f ms)\n",
+                width, height, afresh, labels, shown, strip);
 }
 
 }  // namespace
