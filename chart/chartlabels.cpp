@@ -101,16 +101,7 @@ void ChartLabels::Put(int slot, QPoint at, const QString& text, const QColor& co
     const QRect r = label.drawn.translated(corner) & image_->rect();
     if (r.isEmpty()) return;
     Cover(r);
-    const QRect from = r.translated(-corner);
-    if (image_->depth() != 32 || background_.alpha() != 255) {
-        painter_->drawImage(r.topLeft(), label.picture, from);
-        return;
-    }
-    // Every pixel of the label is opaque and in the picture's format: drawing it is copying it.
-    for (int y = 0; y < r.height(); ++y)
-        std::memcpy(reinterpret_cast<QRgb*>(image_->scanLine(r.top() + y)) + r.left(),
-                    reinterpret_cast<const QRgb*>(label.picture.constScanLine(from.top() + y)) + from.left(),
-                    static_cast<std::size_t>(r.width()) * sizeof(QRgb));
+    painter_->drawImage(r.topLeft(), label.picture, r.translated(-corner));
 }
 
 void ChartLabels::PutChanging(QPoint at, const QString& text, const QColor& colour) {
