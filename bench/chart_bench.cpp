@@ -3,12 +3,17 @@
 // at 1920 x 1000. Prints the median and 99th percentile paint time, and the
 // heap allocations per paint in the steady state (label texts; the history
 // copy and the point list are reused). Then the same while polling: one new
-// sample per paint and no cursor, each paint going on from the last.
+// sample per paint and no cursor, each paint going on from the last. Last,
+// each layer of such a paint on its own: the whole picture painted afresh,
+// the labels, and the image control putting the picture (or a strip of new
+// columns) on the screen.
 #include "app/psucommon.h"
+#include "chart/chartimageview.h"
 #include "chart/chartpainter.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +64,23 @@ chart::ChartStyle BenchStyle() {
     style.background = QColor(240, 240, 240);
     style.font = QFont(QStringLiteral("DejaVu Sans Mono"));
     return style;
+}
+
+// The chart's eleven labels as a paint going on from the last takes them off
+// and draws them: the range labels keep their texts, the span label's changes.
+void DrawLabels(QImage& image, const chart::ChartStyle& style, int paint) {
+    static chart::ChartLabels labels;
+    const int h = image.height();
+    QPainter p(&image);
+    labels.TakeOff(image);
+    labels.Begin(image, p, style.font, style.background);
+    for (int k = 0; k < chart::kChannelCount; ++k) {
+        labels.Put(2 * k, QPoint(k * 70 + 10, 10), QStringLiteral("30.00V"), style.colours[k]);
+        labels.Put(2 * k + 1, QPoint(k * 70 + 10, h - style.rowHeight), QStringLiteral("0.00mV"), style.colours[k]);
+    }
+    labels.PutChanging(QPoint(370, h - style.rowHeight),
+                       QStringLiteral("<%1:%2.50>").arg(paint / 60 % 60).arg(paint % 60, 2, 10, QLatin1Char('0')),
+                       style.spanLabel);
 }
 
 chart::ChartInput BenchInput() {
@@ -131,8 +153,57 @@ void RunAppending(int width, int height, int paints) {
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%4d x %4d, one new sample per paint: median %6.2f ms  p99 %6.2f ms\n", width, height,
+    std::printf("%4d x %4d, one new sample per paint: median %6.3f ms  p99 %6.3f ms\n", width, height,
                 ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]);
+}
+
+double Median(std::vector<double>& ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+template <class Paint>
+double MedianMs(int paints, Paint&& paint) {
+    std::vector<double> ms;
+    ms.reserve(static_cast<std::size_t>(paints));
+    for (int i = 0; i < paints; ++i) {
+        const auto start = Clock::now();
+        paint(i);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return Median(ms);
+}
+
+// The layers of a paint while polling, each timed on its own at the size.
+void RunLayers(int width, int height, int paints, const ChartHistoryBuffer& history) {
+    const chart::ChartStyle style = BenchStyle();
+    chart::ChartInput in = BenchInput();
+    in.scale.mode = chart::ScaleMode::Fixed;
+    in.scale.maxVoltage = 30;
+    in.scale.maxCurrent = 5;
+    in.scale.maxPower = 150;
+
+    // Afresh: two images taking turns, so that no paint can go on from the last.
+    chart::ChartPainter painter;
+    QImage images[2] = {QImage(width, height, QImage::Format_RGB32), QImage(width, height, QImage::Format_RGB32)};
+    const double afresh = MedianMs(paints, [&](int i) { painter.Paint(images[i % 2], history, in, style); });
+
+    // The labels alone: ten range labels that stay and a span label that changes.
+    const double labels = MedianMs(paints, [&](int i) { DrawLabels(images[0], style, i); });
+
+    // The image control putting the whole picture on the screen (after a
+    // scroll every column changed).
+    ChartImageView view;
+    view.resize(width, height);
+    view.SetPicture(&images[0]);
+    view.show();
+    QApplication::processEvents();
+    const double shown = MedianMs(paints, [&](int) { view.repaint(); });
+    // Before the history fills the width: the columns of the new samples.
+    const double strip = MedianMs(paints, [&](int) { view.repaint(QRect(width / 2, 0, 8, height)); });
+
+    std::printf("%4d x %4d, per layer: afresh %6.3f ms  labels %6.3f ms  image control %6.3f ms (a strip %6.3f ms)\n",
+                width, height, afresh, labels, shown, strip);
 }
 
 }  // namespace
@@ -140,7 +211,7 @@ void RunAppending(int width, int height, int paints) {
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int paints = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ChartHistoryBuffer history;
     FillHistory(history);
     Run(426, 355, paints, history);   // the chart window's designed picture
@@ -148,5 +219,7 @@ int main(int argc, char** argv) {
     Run(1920, 1000, paints, history);
     RunAppending(486, 204, paints);
     RunAppending(1920, 1000, paints);
+    RunLayers(486, 204, paints, history);
+    RunLayers(1920, 1000, paints, history);
     return 0;
 }

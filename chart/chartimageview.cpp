@@ -6,7 +6,6 @@
 #include <QRegion>
 #include <QWheelEvent>
 
-#include <algorithm>
 
 ChartImageView::ChartImageView(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
@@ -26,19 +25,7 @@ void ChartImageView::paintEvent(QPaintEvent* event) {
     QRegion rest = event->region();
     if (picture_ != nullptr && !picture_->isNull()) {
         // Only what is asked for: a new picture often changes a few columns.
-        // Each part goes as an image of its own over the picture's pixels,
-        // in bands: Qt hands a clipped copy of many rows to a thread pool,
-        // whose wake-ups cost more than the copy.
-        constexpr int kBandRows = 64;
-        const int bytesPerPixel = picture_->depth() / 8;
-        for (const QRect& r : event->region() & picture_->rect()) {
-            for (int top = r.top(); top <= r.bottom(); top += kBandRows) {
-                const int rows = std::min(kBandRows, r.bottom() + 1 - top);
-                const QImage part(picture_->constScanLine(top) + r.left() * bytesPerPixel, r.width(), rows,
-                                  picture_->bytesPerLine(), picture_->format());
-                p.drawImage(QPoint(r.left(), top), part);
-            }
-        }
+        for (const QRect& r : event->region() & picture_->rect()) p.drawImage(r.topLeft(), *picture_, r);
         rest -= picture_->rect();
     }
     for (const QRect& r : rest) p.fillRect(r, palette().brush(QPalette::Window));

@@ -16,7 +16,6 @@ namespace {
 constexpr int kLabelColumn = 70;
 constexpr int kLabelLeft = 10;
 constexpr int kSpanLabelLeft = 370;
-constexpr int kSpanLabelSlot = 2 * kChannelCount;
 // Records either side of the columns painted again that their lines start
 // from. A line's pixels follow from its two ends and from the line drawn just
 // before it (where that one ended and which way it went), so two records
@@ -104,26 +103,8 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     const std::optional<Move> move = cursorShown ? std::nullopt : MoveOn(image, count, in, style, lastChannel);
     const bool goOn = move.has_value();
 
-    for (int k = lastChannel; k >= 0; --k) {
-        if (!in.shown[k]) continue;
-        RangeTexts& texts = rangeTexts_[k];
-        const QString unit = LabelUnit(k, in);
-        if (!texts.known || texts.max != ranges_.max[k] || texts.min != ranges_.min[k] ||
-            texts.dmmMathActive != in.dmmMathActive || texts.unit != unit) {
-            texts = {true, ranges_.max[k], ranges_.min[k], in.dmmMathActive, unit,
-                     QString::fromStdString(FormatSIValue(ranges_.max[k], in.dmmMathActive)) + unit,
-                     QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit};
-        }
-        const int x = k * kLabelColumn + kLabelLeft;
-        labels_.Want(2 * k, QPoint(x, 10), texts.top, style.colours[k]);
-        labels_.Want(2 * k + 1, QPoint(x, H - style.rowHeight), texts.bottom, style.colours[k]);
-    }
-    labels_.Want(kSpanLabelSlot, QPoint(kSpanLabelLeft, H - style.rowHeight),
-                 QString::fromStdString(SpanLabel(newestTime, spanTime)), style.spanLabel);
-    if (goOn)
-        labels_.StartGoingOn(image, TracesToChange(image.size(), *move), style.font, style.background);
-    else
-        labels_.StartAfresh(style.font, style.background);
+    // The traces go on from the last picture without its labels.
+    if (goOn) labels_.TakeOff(image);
 
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -149,7 +130,9 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
         }
         DrawTraces(p, in, style, lastChannel, 0, L);
     }
-    labels_.Put(image, p, changed_);
+    DrawLabels(image, p, in, style, lastChannel, H, newestTime, spanTime);
+    // Often all changed already (the traces moved on): then the unions cost more than the test.
+    if (goOn && changed_ != QRegion(image.rect())) labels_.AddChanged(changed_);
     p.end();
 
     lastPaint_.continuable = !cursorShown && window_.first == 0;
@@ -206,14 +189,25 @@ std::optional<ChartPainter::Move> ChartPainter::MoveOn(const QImage& image, std:
     return Move{n, static_cast<int>(shift)};
 }
 
-QRegion ChartPainter::TracesToChange(QSize size, Move move) const {
-    const int L = window_.last;
-    const int n = move.appended;
-    if (move.shift > 0) return QRegion(QRect(QPoint(0, 0), size));
-    if (n == 0) return {};
-    const int left = std::max(0, L - n - kReach);
-    const int right = std::min(size.width() - 1, L + kReach);
-    return QRegion(QRect(left, 0, right - left + 1, size.height()));
+void ChartPainter::DrawLabels(QImage& image, QPainter& p, const ChartInput& in, const ChartStyle& style,
+                              int lastChannel, int height, double newestTime, double spanTime) {
+    labels_.Begin(image, p, style.font, style.background);
+    for (int k = lastChannel; k >= 0; --k) {
+        if (!in.shown[k]) continue;
+        RangeTexts& texts = rangeTexts_[k];
+        const QString unit = LabelUnit(k, in);
+        if (!texts.known || texts.max != ranges_.max[k] || texts.min != ranges_.min[k] ||
+            texts.dmmMathActive != in.dmmMathActive || texts.unit != unit) {
+            texts = {true, ranges_.max[k], ranges_.min[k], in.dmmMathActive, unit,
+                     QString::fromStdString(FormatSIValue(ranges_.max[k], in.dmmMathActive)) + unit,
+                     QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit};
+        }
+        const int x = k * kLabelColumn + kLabelLeft;
+        labels_.Put(2 * k, QPoint(x, 10), texts.top, style.colours[k]);
+        labels_.Put(2 * k + 1, QPoint(x, height - style.rowHeight), texts.bottom, style.colours[k]);
+    }
+    labels_.PutChanging(QPoint(kSpanLabelLeft, height - style.rowHeight),
+                        QString::fromStdString(SpanLabel(newestTime, spanTime)), style.spanLabel);
 }
 
 void ChartPainter::ContinueTraces(QImage& image, QPainter& p, Move move, const ChartInput& in,

@@ -80,8 +80,8 @@ private:
     // The traces of records from..to (0 = newest) of the shown channels; the
     // caller clips.
     void DrawTraces(QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int from, int to);
-    // Where moving the traces on by the records appended changes them.
-    QRegion TracesToChange(QSize size, Move move) const;
+    void DrawLabels(QImage& image, QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int height,
+                    double newestTime, double spanTime);
 
     ChartLabels labels_;
 

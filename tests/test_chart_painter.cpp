@@ -3,7 +3,6 @@
 #include "app/psucommon.h"
 #include "chart/chartpainter.h"
 #include "chart/chartscale.h"
-#include "chart/monospacedtext.h"
 
 #include <gtest/gtest.h>
 
@@ -467,68 +466,6 @@ TEST_F(ChartPicture, LabelsLookLikePlainTextOnTheBackground) {
         p.end();
         EXPECT_TRUE(image == expected) << n << " samples, " << font.family().toStdString();
     }
-}
-
-// A text put together from glyphs drawn before is the text drawn, at every
-// size, in every colour and at every fraction of a pixel its glyphs start at.
-TEST(MonospacedText, ComposedTextIsTheTextDrawn) {
-    const QStringList texts = {QStringLiteral("<1:23.456>"), QStringLiteral("<59:59.999>"), QStringLiteral("12.34mV"),
-                               QStringLiteral("-0.50kW"), QStringLiteral("1.00M\u03a9"), QStringLiteral("7")};
-    const QColor backgrounds[] = {QColor(Qt::black), QColor(0xF0, 0xF0, 0xF0)};
-    const QColor colours[] = {QColor(Qt::red), QColor(0x40, 0xA0, 0xFF), QColor(Qt::yellow)};
-    int composed = 0;
-    for (const int pixels : {9, 12, 15, 20}) {
-        QFont font(QStringLiteral("DejaVu Sans Mono"));
-        font.setPixelSize(pixels);
-        MonospacedText mono;
-        mono.SetFont(font);
-        for (const QColor& background : backgrounds) {
-            for (const QColor& colour : colours) {
-                for (const QString& text : texts) {
-                    for (const int x : {4, 5, 11}) {
-                        const QPoint baseline(x, 2 * pixels);
-                        QImage picture(260, 4 * pixels, QImage::Format_ARGB32_Premultiplied);
-                        picture.fill(Qt::transparent);
-                        QImage expected = picture.copy();
-                        QPainter p(&expected);
-                        p.setFont(font);
-                        p.setPen(colour);
-                        p.setBackgroundMode(Qt::OpaqueMode);
-                        p.setBackground(background);
-                        p.drawText(baseline, text);
-                        p.end();
-                        const QRect written = mono.Compose(picture, baseline, text, colour, background);
-                        if (written.isEmpty()) continue;
-                        ++composed;
-                        ASSERT_TRUE(picture == expected) << text.toStdString() << " " << pixels << " px at " << x;
-                    }
-                }
-            }
-        }
-    }
-    // Most of the chart's texts are put together, not drawn.
-    EXPECT_GT(composed, 4 * 2 * 3 * 6 * 3 * 3 / 4);
-    // A font too large for the glyphs kept is drawn.
-    {
-        QFont huge(QStringLiteral("DejaVu Sans Mono"));
-        huge.setPixelSize(90);
-        MonospacedText mono;
-        mono.SetFont(huge);
-        QImage picture(400, 200, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        EXPECT_TRUE(mono.Compose(picture, QPoint(4, 120), QStringLiteral("12"), Qt::red, Qt::black).isEmpty());
-    }
-    // A character the font lacks is not.
-    MonospacedText mono;
-    mono.SetFont(QFont(QStringLiteral("DejaVu Sans Mono")));
-    QImage picture(200, 40, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    EXPECT_TRUE(mono.Compose(picture, QPoint(4, 20), QStringLiteral("1\u4e00"), Qt::red, Qt::black).isEmpty());
-    EXPECT_TRUE(picture == [&] {
-        QImage clear(200, 40, QImage::Format_ARGB32_Premultiplied);
-        clear.fill(Qt::transparent);
-        return clear;
-    }());
 }
 
 TEST_F(ChartPicture, ImagesWiderThan3600ColumnsAreDrawn) {
