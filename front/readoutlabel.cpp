@@ -22,13 +22,15 @@ bool OwnCell(QChar c) {
 }
 }  // namespace
 
-const ReadoutLabel::Cell& ReadoutLabel::CellOf(QChar c) const {
+void ReadoutLabel::KeepCellsCurrent() const {
     const int dpi = logicalDpiY();
-    if (cellDpi_ != dpi || cellFont_ != font()) {
-        cells_.clear();
-        cellFont_ = font();
-        cellDpi_ = dpi;
-    }
+    if (cellDpi_ == dpi && cellFont_ == font()) return;
+    cells_.clear();
+    cellFont_ = font();
+    cellDpi_ = dpi;
+}
+
+const ReadoutLabel::Cell& ReadoutLabel::CellOf(QChar c) const {
     const auto known = cells_.find(c.unicode());
     if (known != cells_.end()) return known->second;
     const QFontMetricsF metrics(cellFont_, this);
@@ -55,6 +57,7 @@ QRect ReadoutLabel::ChangedRect(const QString& from, const QString& to) const {
 
     // Every cell of the new text and every changed cell of the old one as wide
     // as the others: the unchanged glyphs stay where they were.
+    KeepCellsCurrent();
     const qreal pitch = CellOf(to.at(0)).advance;
     if (!(pitch > 0)) return {};
     const auto sameCell = [&](QChar c) { return OwnCell(c) && CellOf(c).advance == pitch; };

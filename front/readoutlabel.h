@@ -32,6 +32,8 @@ private:
         qreal leftBearing = 0;
         qreal rightBearing = 0;
     };
+    // Forgets the cells when the font or resolution changed.
+    void KeepCellsCurrent() const;
     const Cell& CellOf(QChar c) const;
 
     mutable QFont cellFont_;
