@@ -9,6 +9,7 @@
 #include "chart/ngraff.h"
 #include "front/displaylogic.h"
 #include "front/displaytexts.h"
+#include "front/readoutlabel.h"
 #include "front/setpointlogic.h"
 #include "front/widgetcolour.h"
 #include "comm/psucomf.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <langinfo.h>
 #include <exception>
+#include <initializer_list>
 
 namespace {
 
@@ -49,8 +51,16 @@ void SetText(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
 }
 
+// A read-out repaints only the characters that changed.
+void SetText(ReadoutLabel* label, const QString& text) { label->ShowText(text); }
+
 // Device texts are never markup.
 void SetPlainText(QLabel* label, const QString& text) {
+    label->setTextFormat(Qt::PlainText);
+    SetText(label, text);
+}
+
+void SetPlainText(ReadoutLabel* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
     SetText(label, text);
 }
@@ -206,9 +216,9 @@ void TPsuFrontpF::HoldLabelSizes() {
     // A label that may change its size posts a layout request to its parent
     // with every new text, even where the parent has no layout to redo. Code
     // that resizes one of these must set its fixed size instead.
-    for (QLabel* label : {ui->statv, ui->stata, ui->statp, ui->statr, ui->statDMM, ui->dmmstat, ui->infoDMM,
-                          ui->statuslabel, ui->spointsl, ui->sruntime, ui->runpan, ui->restimel, ui->tottimel,
-                          ui->vacurla}) {
+    for (QLabel* label : std::initializer_list<QLabel*>{
+             ui->statv, ui->stata, ui->statp, ui->statr, ui->statDMM, ui->dmmstat, ui->infoDMM, ui->statuslabel,
+             ui->spointsl, ui->sruntime, ui->runpan, ui->restimel, ui->tottimel, ui->vacurla}) {
         label->setFixedSize(label->size());
     }
 }

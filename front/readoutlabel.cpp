@@ -1,0 +1,110 @@
+#include "front/readoutlabel.h"
+
+#include <QFontMetricsF>
+#include <QStyle>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Around the changed cells: smoothing and glyph positions rounded to whole pixels.
+constexpr int kSlack = 2;
+
+// A character laid out alone in its cell: no control character, line break,
+// surrogate half or combining mark, whose place depends on its neighbours.
+bool OwnCell(QChar c) {
+    if (c.unicode() < 0x20 || c.isSurrogate() || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        return false;
+    const QChar::Category category = c.category();
+    return category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
+           category != QChar::Mark_Enclosing && category != QChar::Other_Format;
+}
+}  // namespace
+
+void ReadoutLabel::KeepCellsCurrent() const {
+    const int dpi = logicalDpiY();
+    if (cellDpi_ == dpi && cellFont_ == font()) return;
+    cells_.clear();
+    cellFont_ = font();
+    cellDpi_ = dpi;
+}
+
+const ReadoutLabel::Cell& ReadoutLabel::CellOf(QChar c) const {
+    const auto known = cells_.find(c.unicode());
+    if (known != cells_.end()) return known->second;
+    const QFontMetricsF metrics(cellFont_, this);
+    return cells_[c.unicode()] = {metrics.horizontalAdvance(c), metrics.leftBearing(c), metrics.rightBearing(c)};
+}
+
+QRect ReadoutLabel::ChangedRect(const QString& from, const QString& to) const {
+    const qsizetype length = to.size();
+    if (from.size() != length || from == to) return {};
+    // A text control (markup, selection) or a wrap lays the text out its own way.
+    if (wordWrap() || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)))
+        return {};
+    const Qt::TextFormat format = textFormat();
+    if (format == Qt::RichText || format == Qt::MarkdownText ||
+        (format == Qt::AutoText && (Qt::mightBeRichText(from) || Qt::mightBeRichText(to))))
+        return {};
+    // A mnemonic is drawn underlined once a buddy is set; a right-to-left text is aligned the other way.
+    if (from.contains(u'&') || to.contains(u'&') || from.isRightToLeft() || to.isRightToLeft()) return {};
+
+    qsizetype first = 0;
+    while (from.at(first) == to.at(first)) ++first;
+    qsizetype last = length - 1;
+    while (from.at(last) == to.at(last)) --last;
+
+    // Every cell of the new text and every changed cell of the old one as wide
+    // as the others: the unchanged glyphs stay where they were.
+    KeepCellsCurrent();
+    const qreal pitch = CellOf(to.at(0)).advance;
+    if (!(pitch > 0)) return {};
+    const auto sameCell = [&](QChar c) { return OwnCell(c) && CellOf(c).advance == pitch; };
+    if (!std::all_of(to.begin(), to.end(), sameCell)) return {};
+    qreal leftBearing = 0;
+    qreal rightBearing = 0;
+    for (qsizetype i = first; i <= last; ++i) {
+        if (!sameCell(from.at(i))) return {};
+        for (const QChar c : {from.at(i), to.at(i)}) {
+            leftBearing = std::min(leftBearing, CellOf(c).leftBearing);
+            rightBearing = std::min(rightBearing, CellOf(c).rightBearing);
+        }
+    }
+
+    // Where QLabel puts its text: the contents less margin and indent, aligned.
+    QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    int indentPx = indent();
+    if (indentPx < 0 && frameWidth()) indentPx = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    if (indentPx > 0) {
+        if (align & Qt::AlignLeft) box.setLeft(box.left() + indentPx);
+        if (align & Qt::AlignRight) box.setRight(box.right() - indentPx);
+    }
+    const qreal width = pitch * static_cast<qreal>(length);
+    qreal x = box.x();
+    if (align & Qt::AlignRight)
+        x += box.width() - width;
+    else if (align & Qt::AlignHCenter)
+        x += (box.width() - width) / 2;
+
+    const int left = static_cast<int>(std::floor(x + pitch * static_cast<qreal>(first) + leftBearing)) - kSlack;
+    const int right = static_cast<int>(std::ceil(x + pitch * static_cast<qreal>(last + 1) - rightBearing)) + kSlack;
+    return QRect(left, 0, right - left, height()) & rect();
+}
+
+void ReadoutLabel::ShowText(const QString& text) {
+    const QString from = QLabel::text();
+    if (from == text) return;
+    const QRect changed = isVisible() && updatesEnabled() ? ChangedRect(from, text) : QRect();
+    if (changed.isEmpty()) {
+        setText(text);
+        return;
+    }
+    // setText marks the whole label for a repaint, and no public call takes
+    // that back; with updates held for the call it marks nothing.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(changed);
+}

@@ -1,0 +1,189 @@
+// The read-out label that repaints only the characters that changed: what
+// is on the screen after such a repaint must be what a whole repaint shows.
+#include "front/readoutlabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Adds up the area of every paint event the label receives.
+class PaintedArea : public QObject {
+public:
+    qint64 area = 0;
+    int events = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++events;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) area += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+struct Look {
+    const char* family;
+    int pixelSize;
+    bool bold;
+    bool italic;
+    Qt::Alignment alignment;
+    bool framed;
+    int margin;
+};
+
+// A window as the main window holds a read-out: a coloured panel under it.
+class ReadoutWindow {
+public:
+    explicit ReadoutWindow(const Look& look) {
+        window.setAutoFillBackground(true);
+        QPalette panel = window.palette();
+        panel.setColor(QPalette::Window, QColor(0x20, 0x30, 0x10));
+        window.setPalette(panel);
+        window.resize(300, 80);
+        label = new ReadoutLabel(&window);
+        label->setGeometry(10, 10, 260, 56);
+        QFont font(QString::fromLatin1(look.family));
+        font.setPixelSize(look.pixelSize);
+        font.setBold(look.bold);
+        font.setItalic(look.italic);
+        label->setFont(font);
+        label->setAlignment(look.alignment);
+        if (look.framed) {
+            label->setFrameShape(QFrame::Panel);
+            label->setFrameShadow(QFrame::Sunken);
+        }
+        label->setMargin(look.margin);
+        SetColour(QColor(0x00, 0xE0, 0x40));
+        window.show();
+        Settle();
+        label->installEventFilter(&painted);
+    }
+
+    void SetColour(const QColor& colour) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+    }
+
+    // Paints and flushes what is pending.
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+
+    // What the screen holds, not a fresh rendering.
+    QImage Shown() {
+        Settle();
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    QImage Repainted() {
+        window.repaint();
+        return Shown();
+    }
+
+    PaintedArea painted;
+    QWidget window;
+    ReadoutLabel* label = nullptr;
+};
+
+const Look kLooks[] = {
+    {"DejaVu Sans Mono", 43, false, false, Qt::AlignRight | Qt::AlignVCenter, false, 0},
+    {"DejaVu Sans Mono", 43, false, false, Qt::AlignRight | Qt::AlignVCenter, true, 0},
+    {"DejaVu Sans Mono", 31, true, true, Qt::AlignLeft | Qt::AlignVCenter, false, 3},
+    {"DejaVu Sans Mono", 17, false, true, Qt::AlignHCenter | Qt::AlignTop, true, 1},
+    {"DejaVu Sans", 40, false, false, Qt::AlignRight | Qt::AlignVCenter, false, 0},
+    {"DejaVu Serif", 38, false, true, Qt::AlignCenter, false, 0},
+};
+
+std::string Name(const Look& look) {
+    return std::string(look.family) + " " + std::to_string(look.pixelSize) + (look.bold ? " bold" : "") +
+           (look.italic ? " italic" : "") + (look.framed ? " framed" : "") + " align " +
+           std::to_string(int(look.alignment));
+}
+
+TEST(ReadoutLabel, ShowsWhatAWholeRepaintShows) {
+    struct Change {
+        QString from;
+        QString to;
+        bool colourBefore;  // a new colour just before the new text
+    };
+    const Change changes[] = {
+        {QStringLiteral("12.003V"), QStringLiteral("12.004V"), false},
+        {QStringLiteral(" 4.994V"), QStringLiteral(" 4.956V"), false},
+        {QStringLiteral("20.137\u03A9"), QStringLiteral("19.904\u03A9"), false},
+        {QStringLiteral("12.003V"), QStringLiteral("9.998V"), false},
+        {QStringLiteral("12.003V"), QStringLiteral("12.003A"), false},
+        {QStringLiteral("1.111W"), QStringLiteral("7.777W"), false},
+        {QStringLiteral("12.003V"), QStringLiteral("12.004V"), true},
+        {QStringLiteral("4.992  V="), QStringLiteral("4.975  V="), false},
+    };
+    for (const Look& look : kLooks) {
+        for (const Change& change : changes) {
+            ReadoutWindow w(look);
+            w.label->ShowText(change.from);
+            w.Shown();
+            if (change.colourBefore) w.SetColour(QColor(0xFF, 0x00, 0x00));
+            w.label->ShowText(change.to);
+            const QImage shown = w.Shown();
+            EXPECT_EQ(w.label->text(), change.to);
+            const QImage whole = w.Repainted();
+            EXPECT_TRUE(shown == whole) << Name(look) << ": '" << change.from.toStdString() << "' to '"
+                                        << change.to.toStdString() << "'";
+        }
+    }
+}
+
+// A digit of a monospaced read-out repaints about its own cell; a new
+// length, a proportional font or a new colour the whole label.
+TEST(ReadoutLabel, RepaintsOnlyTheChangedCells) {
+    const Look mono = kLooks[0];
+    const Look proportional = kLooks[4];
+    struct Case {
+        const Look& look;
+        QString from;
+        QString to;
+        bool colourBefore;
+        bool small;
+    };
+    const Case cases[] = {
+        {mono, QStringLiteral("12.003V"), QStringLiteral("12.004V"), false, true},
+        {mono, QStringLiteral(" 4.994V"), QStringLiteral(" 4.956V"), false, true},
+        {mono, QStringLiteral("12.003V"), QStringLiteral("9.998V"), false, false},
+        {mono, QStringLiteral("12.003V"), QStringLiteral("12.004V"), true, false},
+        {proportional, QStringLiteral("12.003V"), QStringLiteral("12.004V"), false, false},
+    };
+    for (const Case& c : cases) {
+        ReadoutWindow w(c.look);
+        w.label->ShowText(c.from);
+        w.Shown();
+        w.painted.area = 0;
+        w.painted.events = 0;
+        if (c.colourBefore) w.SetColour(QColor(0xFF, 0x00, 0x00));
+        w.label->ShowText(c.to);
+        w.Shown();
+        const qint64 whole = qint64(w.label->width()) * w.label->height();
+        const qint64 cell = qint64(w.label->fontMetrics().horizontalAdvance(u'0')) * w.label->height();
+        EXPECT_GE(w.painted.events, 1) << c.to.toStdString();
+        if (c.small) {
+            // The changed cells and a few pixels either side.
+            const qsizetype changed = c.to == QStringLiteral("12.004V") ? 1 : 2;
+            EXPECT_LE(w.painted.area, (changed + 1) * cell) << c.to.toStdString();
+        } else {
+            EXPECT_GE(w.painted.area, whole / 2) << c.to.toStdString();
+        }
+    }
+}
+
+}  // namespace
