@@ -5,6 +5,7 @@
 // are published as one snapshot under ThreadLock and read as a copy. Texts
 // that the thread writes are SharedText.
 
+#include "app/reading.h"
 #include "app/sharedtext.h"
 #include "platform/winmsg.h"
 
@@ -118,19 +119,7 @@ void SetRecordUnit(TMeasurementRecord& record, const std::string& unit);
 std::mutex& ThreadLock();
 
 // Readings of one poll, published together and read as one copy.
-struct PublishedReadings {
-    double MeasuredVoltage = 0;
-    double MeasuredCurrent = 0;
-    double FilteredCurrent = 0;
-    double EnergyWh = 0;
-    double ChargeAh = 0;
-    std::uint32_t StatusWord = 0;
-    std::int32_t DmmFunction = 0;
-    double DmmRange = 0;
-    double DmmReading = 0;
-    std::string DmmUnit;  // at most 4 bytes
-    std::string DmmConf;
-    bool DmmAutoRange = false;
+struct PublishedReadings : PollReading {  // DmmUnit at most 4 bytes
     std::int32_t ProgramRuntime = 0;
     std::uint64_t Sequence = 0;  // counts publications; 0 = nothing published yet
 };

@@ -28,13 +28,12 @@ double Resistance(double voltage, double current, std::uint32_t statusWord) {
     return r;
 }
 
-Reading DeriveReading(double measuredVoltage, double measuredCurrent, double filteredCurrent,
-                      bool useFilteredCurrent, std::uint32_t statusWord) {
-    Reading r;
-    r.voltage = measuredVoltage;
-    r.current = useFilteredCurrent ? filteredCurrent : measuredCurrent;
+ShownReading DeriveReading(const PollReading& reading, bool useFilteredCurrent) {
+    ShownReading r;
+    r.voltage = reading.MeasuredVoltage;
+    r.current = useFilteredCurrent ? reading.FilteredCurrent : reading.MeasuredCurrent;
     r.power = r.voltage * r.current;
-    r.resistance = Resistance(r.voltage, r.current, statusWord);
+    r.resistance = Resistance(r.voltage, r.current, reading.StatusWord);
     return r;
 }
 

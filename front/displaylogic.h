@@ -2,6 +2,8 @@
 // What the front panel shows for a reading and for an identified supply,
 // computed without a window.
 
+#include "app/reading.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,17 +18,8 @@ int TruncClamped(double x, int lo, int hi);
 // Widest a bar may be drawn; the panels clip anything beyond their edge.
 constexpr int kBarPixelLimit = 10000;
 
-// The values of one shown reading.
-struct Reading {
-    double voltage = 0;
-    double current = 0;  // the current used for display (filtered or not)
-    double power = 0;
-    double resistance = 0;
-};
-
 // Voltage, current, power and resistance of a reading.
-Reading DeriveReading(double measuredVoltage, double measuredCurrent, double filteredCurrent,
-                      bool useFilteredCurrent, std::uint32_t statusWord);
+ShownReading DeriveReading(const PollReading& reading, bool useFilteredCurrent);
 
 // |V / I| for a load worth measuring, 0 otherwise and with the output off.
 double Resistance(double voltage, double current, std::uint32_t statusWord);

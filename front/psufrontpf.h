@@ -205,9 +205,8 @@ public:
 
 
     // ------------------------------------------------------------ recording (psufrontpf_recording.cpp)
-    // A shown reading; Sequence tells the poll, which is recorded once.
-    void RecordMeasurement(std::uint32_t Status, const std::string& DmmUnit, double Voltage, double Current,
-                           double Dmm, std::uint64_t Sequence);
+    // A shown reading of a poll; its Sequence tells the poll, which is recorded once.
+    void RecordMeasurement(const PublishedReadings& reading, const ShownReading& shown);
     // The save at disconnection: whatever is buffered is written. Returns the save's result.
     int SaveBufferedMeasurements();
     // The records of the previous device are saved to its folder first.
@@ -222,7 +221,7 @@ public:
     // ------------------------------------------------------------ statistics (psufrontpf_statistics.cpp)
     const statistics::MeasurementStatistics& Statistics() const { return statistics_; }
     // Counts a shown reading; rewrites the points and the grid while their page shows.
-    void StatisticsStep(const statistics::ShownReading& reading);
+    void StatisticsStep(const ShownReading& shown, const PollReading& reading);
     void RefreshStatisticsPage();
     void ShowStatisticsPoints();
     void clearstatmnClick();

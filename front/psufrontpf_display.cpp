@@ -91,21 +91,13 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         if (std::strcmp(nl_langinfo(RADIXCHAR), ".") != 0)
             winmsg::PostMessage(FrontHandle, FrontMessage, fmDecimalSeparator, 0);
 
-        const displaylogic::Reading r = displaylogic::DeriveReading(
-            reading.MeasuredVoltage, reading.MeasuredCurrent, reading.FilteredCurrent, CurrentFilter, status);
+        const ShownReading r = displaylogic::DeriveReading(reading, CurrentFilter);
         CurrentUsed = r.current;
 
         // fmReading and fmMeasurement of the same poll carry the same reading: count it once.
         if (reading.Sequence != LastCountedSequence) {
             LastCountedSequence = reading.Sequence;
-            statistics::ShownReading shown;
-            shown.voltage = r.voltage;
-            shown.current = r.current;
-            shown.power = r.power;
-            shown.resistance = r.resistance;
-            shown.outputOn = (status & stOutputOn) != 0;
-            shown.dmm = reading.DmmReading;
-            StatisticsStep(shown);
+            StatisticsStep(r, reading);
         }
 
         const bool hasDmm = HasDmm;
@@ -185,7 +177,7 @@ void TPsuFrontpF::ShowMeasurement(bool ShowReadouts, std::int32_t CommMs) {
         }
 
         if (SaveMeasEvery >= 0)
-            RecordMeasurement(status, reading.DmmUnit, r.voltage, r.current, reading.DmmReading, reading.Sequence);
+            RecordMeasurement(reading, r);
 
         if (ui->vatittlemn->isChecked()) {
             const std::string& title = texts.title.For(

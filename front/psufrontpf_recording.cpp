@@ -35,22 +35,21 @@ void TPsuFrontpF::ShowSaveResult(int result) {
     ui->frontstb->showMessage(QStringLiteral(" Writing data to measurement file ") + QString::number(result));
 }
 
-void TPsuFrontpF::RecordMeasurement(std::uint32_t Status, const std::string& DmmUnit, double Voltage, double Current,
-                                    double Dmm, std::uint64_t Sequence) {
+void TPsuFrontpF::RecordMeasurement(const PublishedReadings& reading, const ShownReading& shown) {
     const std::int64_t tick = TickMs();
     const bool connected = ConnectionState == 1;
     const std::int32_t every = SaveMeasEvery;
     // Most calls bring a reading already taken (the same poll shown twice)
     // or one between two records: no record to build then.
-    if (!Recorder().Buffer().Accepts(connected, every, Sequence, tick)) return;
+    if (!Recorder().Buffer().Accepts(connected, every, reading.Sequence, tick)) return;
     TMeasurementRecord record;
-    record.Voltage = Voltage;
-    record.Current = Current;
-    record.Dmm = Dmm;
-    record.Status = Status;
-    SetRecordUnit(record, DmmUnit);
+    record.Voltage = shown.voltage;
+    record.Current = shown.current;
+    record.Dmm = reading.DmmReading;
+    record.Status = reading.StatusWord;
+    SetRecordUnit(record, reading.DmmUnit);
     record.Time = NowDateTime();
-    const std::optional<int> saved = Recorder().Record(record, connected, every, Sequence, tick);
+    const std::optional<int> saved = Recorder().Record(record, connected, every, reading.Sequence, tick);
     if (saved) ShowSaveResult(*saved);
 }
 

@@ -90,9 +90,9 @@ void TPsuFrontpF::WireStatistics() {
     });
 }
 
-void TPsuFrontpF::StatisticsStep(const statistics::ShownReading& reading) {
+void TPsuFrontpF::StatisticsStep(const ShownReading& shown, const PollReading& reading) {
     KeptColour& resistanceColour = display_.colours.resistance;
-    switch (statistics_.Count(reading)) {
+    switch (statistics_.Count(shown, reading)) {
     case statistics::ResistanceOutcome::Measured: resistanceColour.Set(ui->statr, ColorBars); break;
     case statistics::ResistanceOutcome::Repeated: resistanceColour.Set(ui->statr, 0x808080); break;
     case statistics::ResistanceOutcome::Unchanged: break;

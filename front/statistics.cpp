@@ -69,21 +69,21 @@ std::optional<Extremes> StatisticsSet::ExtremesOf(int quantity) const {
 
 MeasurementStatistics::MeasurementStatistics() : supply_(SupplyQuantityCount), dmm_(1) {}
 
-ResistanceOutcome MeasurementStatistics::Count(const ShownReading& r) {
-    if (!Readable(r.voltage) || !Readable(r.current) || !Readable(r.power) || !Readable(r.resistance))
+ResistanceOutcome MeasurementStatistics::Count(const ShownReading& shown, const PollReading& reading) {
+    if (!Readable(shown.voltage) || !Readable(shown.current) || !Readable(shown.power) || !Readable(shown.resistance))
         return ResistanceOutcome::Unchanged;
 
     // With the output off the read-out shows the mean, paused or not.
-    if (!r.outputOn) {
+    if ((reading.StatusWord & stOutputOn) == 0) {
         if (const auto mean = supply_.Mean(Resistance)) resistanceShown_ = *mean;
     }
     if (paused_) return ResistanceOutcome::Unchanged;
 
     supply_.CountReading();
     ResistanceOutcome outcome = ResistanceOutcome::Repeated;
-    if (r.resistance > kSmallestResistance) {
-        supply_.Add(Resistance, r.resistance);
-        resistanceShown_ = r.resistance;
+    if (shown.resistance > kSmallestResistance) {
+        supply_.Add(Resistance, shown.resistance);
+        resistanceShown_ = shown.resistance;
         outcome = ResistanceOutcome::Measured;
     } else if (supply_.ExtremesOf(Resistance)) {
         // Counted as a repetition of the resistance shown, so the mean holds.
@@ -91,13 +91,13 @@ ResistanceOutcome MeasurementStatistics::Count(const ShownReading& r) {
         // older than the period and would pull the mean outside the extremes.
         supply_.AddToSum(Resistance, resistanceShown_);
     }
-    supply_.Add(Current, r.current);
-    supply_.Add(Voltage, r.voltage);
-    supply_.Add(Power, r.power);
+    supply_.Add(Current, shown.current);
+    supply_.Add(Voltage, shown.voltage);
+    supply_.Add(Power, shown.power);
 
-    if (Readable(r.dmm)) {
+    if (Readable(reading.DmmReading)) {
         dmm_.CountReading();
-        dmm_.Add(0, r.dmm);
+        dmm_.Add(0, reading.DmmReading);
     }
     return outcome;
 }

@@ -2,6 +2,8 @@
 // Statistics of the readings the front panel shows, without a window:
 // minimum, mean, maximum and sum of each quantity since the last clear.
 
+#include "app/reading.h"
+
 #include <QString>
 
 #include <array>
@@ -54,17 +56,6 @@ private:
 // The supply's quantities, in the order of the grid's rows.
 enum SupplyQuantity : int { Voltage = 0, Current, Resistance, Power, SupplyQuantityCount };
 
-// One shown reading: V, the current used, P = V × I, R, the output state and
-// the multimeter value (InvalidValue when it did not parse).
-struct ShownReading {
-    double voltage = 0;
-    double current = 0;
-    double power = 0;
-    double resistance = 0;
-    bool outputOn = false;
-    double dmm = 0;
-};
-
 // What counting a reading did with its resistance, for the read-out's colour.
 enum class ResistanceOutcome {
     Unchanged,  // nothing counted (paused or an unreadable reading)
@@ -81,7 +72,9 @@ class MeasurementStatistics {
 public:
     MeasurementStatistics();
 
-    ResistanceOutcome Count(const ShownReading& reading);
+    // What the reading shows, with the output state and the multimeter value
+    // (InvalidValue when it did not parse) of the poll it came from.
+    ResistanceOutcome Count(const ShownReading& shown, const PollReading& reading);
 
     // Voltage, current, resistance and power; the multimeter keeps running.
     void ClearSupply(std::int64_t tick);

@@ -85,52 +85,53 @@ std::string ErrorLine(int lastError, const char* what, const std::string& reply)
 
 void ProcessMultimeter(FieldReader& fields, const std::string& reply, int lastError, const PollSettings& s,
                        PollWorking& w, PollOutcome& out) {
-    w.DmmConf = fields.Rest();
+    PollReading& reading = w.Reading;
+    reading.DmmConf = fields.Rest();
     const std::string function = UpperAscii(fields.Take());
-    w.DmmUnit = CutUtf8(function, 20);
-    w.DmmFunction = -1;
-    w.DmmRange = -1;
+    reading.DmmUnit = CutUtf8(function, 20);
+    reading.DmmFunction = -1;
+    reading.DmmRange = -1;
     for (const FunctionRow& row : kFunctions) {
         if (!Contains(function, row.Pattern)) continue;
-        w.DmmFunction = row.Index;
-        w.DmmUnit = row.Unit;
-        if (row.Range != 0) w.DmmRange = row.Range;
+        reading.DmmFunction = row.Index;
+        reading.DmmUnit = row.Unit;
+        if (row.Range != 0) reading.DmmRange = row.Range;
     }
 
     const std::string valueText = ReplaceAll(fields.Peek(), "Ohm", "");
     // The number as the instrument prints it, before its multiplier letter.
     double value = ReadingOrInvalid(FilterFloatText(valueText));
-    w.DmmAutoRange = Contains(UpperAscii(fields.Rest()), "AUTO");
+    reading.DmmAutoRange = Contains(UpperAscii(fields.Rest()), "AUTO");
 
-    const auto invalid = [&w] { w.DmmValue = InvalidValue; };
+    const auto invalid = [&reading] { reading.DmmReading = InvalidValue; };
     if (!(value > InvalidValue)) {
         invalid();
-        if (w.DmmFunction < 6 && !Contains(reply, ",OL,") && !Contains(reply, "+OL"))
+        if (reading.DmmFunction < 6 && !Contains(reply, ",OL,") && !Contains(reply, "+OL"))
             out.LogLines.push_back(ErrorLine(lastError, "DMM Value Error", reply));
         return;
     }
-    if (w.DmmFunction < 6) {
+    if (reading.DmmFunction < 6) {
         for (const Multiplier& m : kMultipliers) {
             if (valueText.find(m.Letter) != std::string::npos) value *= m.Factor;
         }
         fields.Take();
         for (const RangeRow& row : kRanges) {
-            if (Contains(fields.Rest(), row.Text)) w.DmmRange = row.Range;
+            if (Contains(fields.Rest(), row.Text)) reading.DmmRange = row.Range;
         }
-        if (w.DmmRange < 0) out.LogLines.push_back(ErrorLine(lastError, "DMM Range Error", reply));
+        if (reading.DmmRange < 0) out.LogLines.push_back(ErrorLine(lastError, "DMM Range Error", reply));
     }
     value += w.ZeroOffsetCopy;
     if (s.UseThermistor) {
         if (!(value > 1000 && value < 91000)) return invalid();
         value = SteinhartHart(value, s.ThermCoefA, s.ThermCoefB, s.ThermCoefC);
-        w.DmmUnit = "°C";
+        reading.DmmUnit = "°C";
     }
     value = value * s.DmmMul + s.DmmAdd;
     // An overflowing value would stick in the filter for good.
     if (!std::isfinite(value)) return invalid();
-    if (s.DmmMathActive && !s.DmmUnitOverride.empty()) w.DmmUnit = s.DmmUnitOverride;
+    if (s.DmmMathActive && !s.DmmUnitOverride.empty()) reading.DmmUnit = s.DmmUnitOverride;
     w.FilteredDmm = 0.01 * value + 0.99 * w.FilteredDmm;
-    w.DmmValue = value;
+    reading.DmmReading = value;
 }
 
 }  // namespace
@@ -159,14 +160,16 @@ PollSettings PollSettings::FromShared() {
 PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, int lastError, bool detailedLog,
                              const PollSettings& s, PollWorking& w, double& powerPeak) {
     PollOutcome out;
+    PollReading& reading = w.Reading;
+    ShownReading& shown = w.Shown;
     // An empty field disappears; the later fields move forward.
     const std::string working = ReplaceAll(reply + ",", ",,", ",");
     const bool complete = std::count(working.begin(), working.end(), ',') >= MeasurementFieldCount;
     FieldReader fields(working);
     std::uint32_t status = 0;
 
-    w.Voltage = ReadingOrInvalid(fields.Take());
-    w.Current = ReadingOrInvalid(fields.Take());
+    reading.MeasuredVoltage = ReadingOrInvalid(fields.Take());
+    reading.MeasuredCurrent = ReadingOrInvalid(fields.Take());
     w.PowerField = NumberOrInvalid(fields.Take());
     if (fields.Take() == "ON") status += stVoltageFlag;
     if (fields.Take() == "ON") status += stCurrentFlag;
@@ -179,39 +182,41 @@ PollOutcome ProcessPollReply(const std::string& reply, std::int64_t elapsedMs, i
     w.Mode = static_cast<std::int32_t>(mode);
     status += static_cast<std::uint32_t>(mode);
     if (mode == 1 || mode == 2) status += stOutputOn;
-    w.StatusWord = status;
+    reading.StatusWord = status;
 
     if (detailedLog) {
-        out.DetailLine = std::to_string(lastError) + "\t" + reply + " " + FormatFixed(w.Voltage, 2) + " " +
-                         FormatFixed(w.Current, 2) + " " + FormatFixed(w.PowerField, 2) + " " +
+        out.DetailLine = std::to_string(lastError) + "\t" + reply + " " + FormatFixed(reading.MeasuredVoltage, 2) +
+                         " " + FormatFixed(reading.MeasuredCurrent, 2) + " " + FormatFixed(w.PowerField, 2) + " " +
                          std::to_string(status);
     }
 
-    out.ReadingError = !complete || !(w.Voltage > InvalidValue) || !(w.Current > InvalidValue);
+    out.ReadingError =
+        !complete || !(reading.MeasuredVoltage > InvalidValue) || !(reading.MeasuredCurrent > InvalidValue);
     if (out.ReadingError) {
         // An unreadable voltage or current must not reach energy, charge,
         // the filters, the peak power or the resistance.
         out.LogLines.push_back(ErrorLine(lastError, "Reading Error", reply));
-        out.VoltageNotNumber = IsInvalidValue(w.Voltage);
+        out.VoltageNotNumber = IsInvalidValue(reading.MeasuredVoltage);
         // Nothing of a cut reply is shown: its numbers may be anybody's.
-        if (!complete) w.Voltage = w.Current = InvalidValue;
+        if (!complete) reading.MeasuredVoltage = reading.MeasuredCurrent = InvalidValue;
         return out;
     }
 
-    if (w.Current > 0) {
+    if (reading.MeasuredCurrent > 0) {
         const double hours = static_cast<double>(elapsedMs) * MsToHours;
-        w.Energy += (w.Voltage * w.Current) * hours;
-        w.Charge += w.Current * hours;
+        reading.EnergyWh += (reading.MeasuredVoltage * reading.MeasuredCurrent) * hours;
+        reading.ChargeAh += reading.MeasuredCurrent * hours;
     }
-    w.FilteredCurrent = s.FilterAlpha * w.Current + s.FilterBeta * w.FilteredCurrent;
-    w.CurrentUsed = s.CurrentFilter ? w.FilteredCurrent : w.Current;
-    w.Power = w.Voltage * w.CurrentUsed;
-    w.PowerAbs = std::fabs(w.Power);
+    reading.FilteredCurrent = s.FilterAlpha * reading.MeasuredCurrent + s.FilterBeta * reading.FilteredCurrent;
+    shown.voltage = reading.MeasuredVoltage;
+    shown.current = s.CurrentFilter ? reading.FilteredCurrent : reading.MeasuredCurrent;
+    shown.power = reading.MeasuredVoltage * shown.current;
+    w.PowerAbs = std::fabs(shown.power);
     if (w.PowerAbs > powerPeak)
         powerPeak = w.PowerAbs;
     else
         powerPeak = 0.9 * powerPeak + 0.1 * w.PowerAbs;
-    w.Resistance = w.PowerAbs > 0 ? ResistanceOf(w.Voltage, w.CurrentUsed) : 0;
+    shown.resistance = w.PowerAbs > 0 ? ResistanceOf(reading.MeasuredVoltage, shown.current) : 0;
 
     if (s.HasDmm) ProcessMultimeter(fields, reply, lastError, s, w, out);
     return out;
@@ -226,12 +231,12 @@ double ResistanceOf(double voltage, double current) {
 
 TChartSample MakeChartSample(PollWorking& w, bool dmmFilter, double nowDateTime) {
     TChartSample sample;
-    sample.Voltage = w.Voltage;
-    sample.Current = w.CurrentUsed;
-    sample.Power = w.Power;
-    sample.Resistance = w.Resistance;
-    if (w.DmmValue > -1000) {
-        w.LastChartDmm = dmmFilter ? w.FilteredDmm : w.DmmValue;
+    sample.Voltage = w.Shown.voltage;
+    sample.Current = w.Shown.current;
+    sample.Power = w.Shown.power;
+    sample.Resistance = w.Shown.resistance;
+    if (w.Reading.DmmReading > -1000) {
+        w.LastChartDmm = dmmFilter ? w.FilteredDmm : w.Reading.DmmReading;
     }
     // An invalid or overloaded multimeter reading repeats the last good one.
     sample.Dmm = w.LastChartDmm;
@@ -244,18 +249,8 @@ PublishedReadings MakePublishedReadings(PollWorking& w, std::int32_t runtime, do
     w.ZeroOffsetCopy = zeroOffset;
     w.RunningCopy = programRunning;
     PublishedReadings r;
+    static_cast<PollReading&>(r) = w.Reading;
+    if (r.DmmUnit.size() > 4) r.DmmUnit = CutUtf8(r.DmmUnit, 4);
     r.ProgramRuntime = runtime;
-    r.MeasuredVoltage = w.Voltage;
-    r.MeasuredCurrent = w.Current;
-    r.FilteredCurrent = w.FilteredCurrent;
-    r.DmmFunction = w.DmmFunction;
-    r.DmmUnit = CutUtf8(w.DmmUnit, 4);
-    r.DmmConf = w.DmmConf;
-    r.DmmReading = w.DmmValue;
-    r.DmmRange = w.DmmRange;
-    r.DmmAutoRange = w.DmmAutoRange;
-    r.EnergyWh = w.Energy;
-    r.ChargeAh = w.Charge;
-    r.StatusWord = w.StatusWord;
     return r;
 }

@@ -4,6 +4,7 @@
 // thread feeds replies in and publishes what comes out.
 
 #include "app/psucommon.h"
+#include "app/reading.h"
 
 #include <cstdint>
 #include <string>
@@ -35,24 +36,11 @@ struct PollSettings {
 // The working values. They are never reset: energy and charge add up over
 // the whole process, the filters carry over from one connection to the next.
 struct PollWorking {
-    double Voltage = 0;
-    double Current = 0;
+    PollReading Reading;  // DmmUnit at most 20 bytes here
+    ShownReading Shown;   // what the chart gets; the current is the one used
     double PowerField = 0;
     std::int32_t Mode = 0;
-    std::uint32_t StatusWord = 0;
-    double FilteredCurrent = 0;
-    double CurrentUsed = 0;
-    double Power = 0;
     double PowerAbs = 0;
-    double Resistance = 0;
-    double Energy = 0;  // Wh
-    double Charge = 0;  // Ah
-    std::string DmmConf;
-    std::string DmmUnit;  // at most 20 bytes
-    std::int32_t DmmFunction = 0;
-    double DmmValue = 0;
-    double DmmRange = 0;
-    bool DmmAutoRange = false;
     double FilteredDmm = 0;
     double LastChartDmm = 0;
     double ZeroOffsetCopy = 0;  // taken in when publishing, used by the next poll

@@ -43,11 +43,16 @@ TEST(FrontDisplayLogic, ResistanceRule) {
 }
 
 TEST(FrontDisplayLogic, DeriveReadingUsesFilteredCurrentWhenAsked) {
-    Reading raw = DeriveReading(10, 2, 1, false, 0x41);
+    PollReading reading;
+    reading.MeasuredVoltage = 10;
+    reading.MeasuredCurrent = 2;
+    reading.FilteredCurrent = 1;
+    reading.StatusWord = 0x41;
+    ShownReading raw = DeriveReading(reading, false);
     EXPECT_DOUBLE_EQ(raw.current, 2);
     EXPECT_DOUBLE_EQ(raw.power, 20);
     EXPECT_DOUBLE_EQ(raw.resistance, 5);
-    Reading filtered = DeriveReading(10, 2, 1, true, 0x41);
+    ShownReading filtered = DeriveReading(reading, true);
     EXPECT_DOUBLE_EQ(filtered.current, 1);
     EXPECT_DOUBLE_EQ(filtered.power, 10);
     EXPECT_DOUBLE_EQ(filtered.resistance, 10);

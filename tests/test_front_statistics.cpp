@@ -15,17 +15,25 @@ namespace {
 
 using namespace statistics;
 
-ShownReading Reading(double v, double i, bool outputOn = true, double dmm = 1.0) {
-    ShownReading r;
-    r.voltage = v;
-    r.current = i;
-    r.power = v * i;
-    r.resistance = std::fabs(i) > 0.005 && std::fabs(v * i) > 0.05 ? std::fabs(v / i) : 0;
-    if (!outputOn && i > -0.5) r.resistance = 0;
-    r.outputOn = outputOn;
-    r.dmm = dmm;
+// A shown reading with the poll it came from.
+struct CountedReading {
+    ShownReading shown;
+    PollReading poll;
+};
+
+CountedReading Reading(double v, double i, bool outputOn = true, double dmm = 1.0) {
+    CountedReading r;
+    r.shown.voltage = v;
+    r.shown.current = i;
+    r.shown.power = v * i;
+    r.shown.resistance = std::fabs(i) > 0.005 && std::fabs(v * i) > 0.05 ? std::fabs(v / i) : 0;
+    if (!outputOn && i > -0.5) r.shown.resistance = 0;
+    r.poll.StatusWord = outputOn ? stOutputOn : 0;
+    r.poll.DmmReading = dmm;
     return r;
 }
+
+ResistanceOutcome Count(MeasurementStatistics& s, const CountedReading& r) { return s.Count(r.shown, r.poll); }
 
 QString FR(double v) { return QString::fromStdString(FormatReadout(v)) + QLatin1Char(' '); }
 QString FD(double v) { return QString::fromStdString(FormatDmmValue(v, false, 0)); }
@@ -36,15 +44,15 @@ TEST(Statistics, OneReadingAfterAClearIsMinimumMeanAndMaximum) {
     };
     for (const Case c : {Case{5, 0.5}, Case{-3, -1.5}, Case{30, 0.01}, Case{0, 0}}) {
         MeasurementStatistics s;
-        s.Count(Reading(7, 1));  // an earlier period
+        Count(s, Reading(7, 1));  // an earlier period
         s.ClearSupply(1000);
-        const ShownReading r = Reading(c.v, c.i);
-        s.Count(r);
+        const CountedReading r = Reading(c.v, c.i);
+        Count(s, r);
         EXPECT_EQ(s.Supply().Count(), 1);
-        const double values[] = {r.voltage, r.current, r.resistance, r.power};
+        const double values[] = {r.shown.voltage, r.shown.current, r.shown.resistance, r.shown.power};
         for (int q = Voltage; q < SupplyQuantityCount; ++q) {
             SCOPED_TRACE(testing::Message() << "V " << c.v << " I " << c.i << " quantity " << q);
-            if (q == Resistance && r.resistance <= kSmallestResistance) {
+            if (q == Resistance && r.shown.resistance <= kSmallestResistance) {
                 // Nothing to measure, and nothing measured since the clear to repeat.
                 EXPECT_FALSE(s.Supply().Mean(q).has_value());
                 EXPECT_FALSE(s.SupplyExtremes(Resistance).has_value());
@@ -75,11 +83,11 @@ TEST(Statistics, NothingCountedMeansNoExtremesAndTheDesignedTexts) {
     EXPECT_EQ(s.Dmm().Count(), 0);
 
     // Also after a clear while paused: no +-1e14 anywhere.
-    s.Count(Reading(5, 1));
+    Count(s, Reading(5, 1));
     s.SetPaused(true);
     s.ClearSupply(0);
     s.ClearDmm();
-    s.Count(Reading(6, 1));
+    Count(s, Reading(6, 1));
     EXPECT_FALSE(s.SupplyExtremes(Voltage).has_value());
     const GridTexts g = Grid(s, {});
     const GridTexts designed = DesignedGrid();
@@ -94,10 +102,10 @@ TEST(Statistics, NothingCountedMeansNoExtremesAndTheDesignedTexts) {
 
 TEST(Statistics, PauseStopsCountingAndResumeGoesOnFromTheOldSums) {
     MeasurementStatistics s;
-    s.Count(Reading(2, 1, true, 10));
-    s.Count(Reading(4, 1, true, 20));
+    Count(s, Reading(2, 1, true, 10));
+    Count(s, Reading(4, 1, true, 20));
     s.TogglePause();
-    EXPECT_EQ(s.Count(Reading(100, 1, true, 1000)), ResistanceOutcome::Unchanged);
+    EXPECT_EQ(Count(s, Reading(100, 1, true, 1000)), ResistanceOutcome::Unchanged);
     EXPECT_EQ(s.Supply().Count(), 2);
     EXPECT_EQ(s.Supply().Sum(Voltage), 6);
     EXPECT_EQ(s.SupplyExtremes(Voltage)->max, 4);
@@ -106,7 +114,7 @@ TEST(Statistics, PauseStopsCountingAndResumeGoesOnFromTheOldSums) {
     EXPECT_EQ(PointsText(s, false), QStringLiteral("2 Points. Paused!"));
 
     s.TogglePause();
-    s.Count(Reading(6, 1, true, 30));
+    Count(s, Reading(6, 1, true, 30));
     EXPECT_EQ(s.Supply().Count(), 3);
     EXPECT_DOUBLE_EQ(*s.Supply().Mean(Voltage), 4);
     EXPECT_DOUBLE_EQ(*s.Dmm().Mean(0), 20);
@@ -116,10 +124,10 @@ TEST(Statistics, PauseStopsCountingAndResumeGoesOnFromTheOldSums) {
 
 TEST(Statistics, TooSmallResistanceRepeatsTheResistanceShown) {
     MeasurementStatistics s;
-    EXPECT_EQ(s.Count(Reading(10, 2)), ResistanceOutcome::Measured);  // 5 ohm
+    EXPECT_EQ(Count(s, Reading(10, 2)), ResistanceOutcome::Measured);  // 5 ohm
     EXPECT_EQ(s.ResistanceShown(), 5);
     // 3 mA: too little current to measure a resistance.
-    EXPECT_EQ(s.Count(Reading(10, 0.003)), ResistanceOutcome::Repeated);
+    EXPECT_EQ(Count(s, Reading(10, 0.003)), ResistanceOutcome::Repeated);
     EXPECT_EQ(s.Supply().Count(), 2);
     EXPECT_EQ(s.Supply().Sum(Resistance), 10);
     EXPECT_EQ(s.SupplyExtremes(Resistance)->min, 5);
@@ -130,20 +138,20 @@ TEST(Statistics, TooSmallResistanceRepeatsTheResistanceShown) {
 
 TEST(Statistics, OutputOffShowsTheMeanResistanceAndKeepsIt) {
     MeasurementStatistics s;
-    s.Count(Reading(10, 2));  // 5 ohm
-    s.Count(Reading(10, 1));  // 10 ohm
+    Count(s, Reading(10, 2));  // 5 ohm
+    Count(s, Reading(10, 1));  // 10 ohm
     EXPECT_EQ(s.ResistanceShown(), 10);
     for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(s.Count(Reading(0, 0, false)), ResistanceOutcome::Repeated);
+        EXPECT_EQ(Count(s, Reading(0, 0, false)), ResistanceOutcome::Repeated);
         EXPECT_DOUBLE_EQ(s.ResistanceShown(), 7.5);
         EXPECT_DOUBLE_EQ(*s.Supply().Mean(Resistance), 7.5);
     }
     // Paused, the read-out still turns to the mean.
     MeasurementStatistics p;
-    p.Count(Reading(10, 2));
-    p.Count(Reading(10, 1));
+    Count(p, Reading(10, 2));
+    Count(p, Reading(10, 1));
     p.SetPaused(true);
-    p.Count(Reading(0, 0, false));
+    Count(p, Reading(0, 0, false));
     EXPECT_DOUBLE_EQ(p.ResistanceShown(), 7.5);
 }
 
@@ -153,16 +161,16 @@ TEST(Statistics, EveryMeanStaysWithinItsExtremesAtEveryReading) {
     struct Case {
         const char* name;
         bool earlierPeriod;  // a 10 ohm period cleared before the readings
-        std::vector<ShownReading> readings;
+        std::vector<CountedReading> readings;
     };
-    std::vector<ShownReading> offThenOn(5, Reading(0, 0, false));
+    std::vector<CountedReading> offThenOn(5, Reading(0, 0, false));
     for (int n = 0; n < 6; ++n) offThenOn.push_back(Reading(5, 0.25));  // 20 ohm
-    std::vector<ShownReading> afterClear = offThenOn;
-    std::vector<ShownReading> offOnOff = offThenOn;
+    std::vector<CountedReading> afterClear = offThenOn;
+    std::vector<CountedReading> offOnOff = offThenOn;
     for (int n = 0; n < 3; ++n) offOnOff.push_back(Reading(0, 0, false));
     offOnOff.push_back(Reading(0.1, 0.1));  // 1 ohm: a new minimum
     offOnOff.push_back(Reading(5, 0.003));  // too little current: repeats the 1 ohm shown
-    std::vector<ShownReading> tenths;
+    std::vector<CountedReading> tenths;
     for (int n = 0; n < 10; ++n) tenths.push_back(Reading(0.1, 0.1 * (n % 2 ? 7 : 1)));
     for (const Case& c : {Case{"output off, then on", false, offThenOn},
                           Case{"off, then on, after a clear of 10 ohm", true, afterClear},
@@ -170,11 +178,11 @@ TEST(Statistics, EveryMeanStaysWithinItsExtremesAtEveryReading) {
                           Case{"sums of tenths", false, tenths}}) {
         MeasurementStatistics s;
         if (c.earlierPeriod) {
-            s.Count(Reading(10, 1));
+            Count(s, Reading(10, 1));
             s.ClearSupply(0);
         }
         for (std::size_t n = 0; n < c.readings.size(); ++n) {
-            s.Count(c.readings[n]);
+            Count(s, c.readings[n]);
             for (int q = Voltage; q < SupplyQuantityCount; ++q) {
                 const auto mean = s.Supply().Mean(q);
                 const auto e = s.SupplyExtremes(static_cast<SupplyQuantity>(q));
@@ -187,7 +195,7 @@ TEST(Statistics, EveryMeanStaysWithinItsExtremesAtEveryReading) {
     }
     // The case seen on a supply: 5 V into 20 ohm after the output came on.
     MeasurementStatistics s;
-    for (const ShownReading& r : offThenOn) s.Count(r);
+    for (const CountedReading& r : offThenOn) Count(s, r);
     EXPECT_EQ(Grid(s, {})[3][1], FR(20));
     EXPECT_EQ(Grid(s, {})[3][2], FR(20));
     EXPECT_EQ(Grid(s, {})[3][3], FR(20));
@@ -197,10 +205,10 @@ TEST(Statistics, EveryMeanStaysWithinItsExtremesAtEveryReading) {
 
 TEST(Statistics, SumOfZeroShowsAMeanOfZero) {
     MeasurementStatistics s;
-    s.Count(Reading(5, 1));
+    Count(s, Reading(5, 1));
     s.ClearSupply(0);
-    s.Count(Reading(5, 0, false));
-    s.Count(Reading(5, 0, false));
+    Count(s, Reading(5, 0, false));
+    Count(s, Reading(5, 0, false));
     const GridTexts g = Grid(s, {});
     EXPECT_EQ(g[2][2], FR(0));  // current
     EXPECT_EQ(g[4][2], FR(0));  // power
@@ -215,8 +223,8 @@ TEST(Statistics, UnreadableValuesAreNeverCounted) {
     // A multimeter value that failed to parse: counted by the supply only.
     for (const double dmm : {invalid, nan, inf, -inf}) {
         MeasurementStatistics s;
-        s.Count(Reading(5, 1, true, 2.5));
-        s.Count(Reading(6, 1, true, dmm));
+        Count(s, Reading(5, 1, true, 2.5));
+        Count(s, Reading(6, 1, true, dmm));
         EXPECT_EQ(s.Supply().Count(), 2);
         EXPECT_EQ(s.Dmm().Count(), 1);
         EXPECT_EQ(s.DmmExtremes()->min, 2.5);
@@ -226,12 +234,12 @@ TEST(Statistics, UnreadableValuesAreNeverCounted) {
     // An unreadable supply value: nothing counted at all.
     for (const double v : {invalid, nan, inf}) {
         MeasurementStatistics s;
-        ShownReading r = Reading(5, 1);
-        r.voltage = v;
-        EXPECT_EQ(s.Count(r), ResistanceOutcome::Unchanged);
+        CountedReading r = Reading(5, 1);
+        r.shown.voltage = v;
+        EXPECT_EQ(Count(s, r), ResistanceOutcome::Unchanged);
         r = Reading(5, 1);
-        r.current = v;
-        s.Count(r);
+        r.shown.current = v;
+        Count(s, r);
         EXPECT_EQ(s.Supply().Count(), 0);
         EXPECT_EQ(s.Dmm().Count(), 0);
     }
@@ -239,12 +247,12 @@ TEST(Statistics, UnreadableValuesAreNeverCounted) {
 
 TEST(Statistics, TheTwoClearsAreIndependent) {
     MeasurementStatistics s;
-    s.Count(Reading(5, 1, true, 3));
+    Count(s, Reading(5, 1, true, 3));
     s.ClearSupply(500);
     EXPECT_EQ(s.Supply().Count(), 0);
     EXPECT_EQ(s.Supply().StartTick(), 500);
     EXPECT_EQ(s.Dmm().Count(), 1);
-    s.Count(Reading(5, 1, true, 4));
+    Count(s, Reading(5, 1, true, 4));
     s.ClearDmm();
     EXPECT_EQ(s.Dmm().Count(), 0);
     EXPECT_FALSE(s.DmmExtremes().has_value());
@@ -260,8 +268,8 @@ TEST(Statistics, TheTwoClearsAreIndependent) {
 
 TEST(Statistics, GridRowsOfEnergyAndMultimeter) {
     MeasurementStatistics s;
-    s.Count(Reading(5, 1, true, 0.5));
-    s.Count(Reading(5, 1, true, 1.5));
+    Count(s, Reading(5, 1, true, 0.5));
+    Count(s, Reading(5, 1, true, 1.5));
     GridContext context;
     context.energyWh = 12.5;
     context.chargeAh = 2.5;

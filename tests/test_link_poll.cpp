@@ -78,9 +78,9 @@ TEST(LinkPoll, FieldsAndStatusWord) {
         Poll p;
         const PollOutcome out = p.Run(std::string("30.000,1.500,45.000,") + c.flagsAndMode);
         EXPECT_FALSE(out.ReadingError);
-        EXPECT_EQ(p.w.StatusWord, c.status);
-        EXPECT_EQ(p.w.Voltage, 30);
-        EXPECT_EQ(p.w.Current, 1.5);
+        EXPECT_EQ(p.w.Reading.StatusWord, c.status);
+        EXPECT_EQ(p.w.Reading.MeasuredVoltage, 30);
+        EXPECT_EQ(p.w.Reading.MeasuredCurrent, 1.5);
         EXPECT_EQ(p.w.PowerField, 45);
     }
 }
@@ -88,30 +88,30 @@ TEST(LinkPoll, FieldsAndStatusWord) {
 TEST(LinkPoll, EmptyFieldDisappearsAndLaterFieldsMoveForward) {
     Poll p;
     p.Run("10.000,,2.000,20.000,ON,OFF,OFF,1");
-    EXPECT_EQ(p.w.Voltage, 10);
-    EXPECT_EQ(p.w.Current, 2);
+    EXPECT_EQ(p.w.Reading.MeasuredVoltage, 10);
+    EXPECT_EQ(p.w.Reading.MeasuredCurrent, 2);
     EXPECT_EQ(p.w.PowerField, 20);
-    EXPECT_EQ(p.w.StatusWord, 0x841u);
+    EXPECT_EQ(p.w.Reading.StatusWord, 0x841u);
 }
 
 TEST(LinkPoll, EnergyChargeFilterPowerAndResistance) {
     Poll p;
     p.Run("10,2,20,OFF,OFF,OFF,1", 100);
-    EXPECT_DOUBLE_EQ(p.w.Energy, 20 * 100 * 2.778e-07);
-    EXPECT_DOUBLE_EQ(p.w.Charge, 2 * 100 * 2.778e-07);
-    EXPECT_DOUBLE_EQ(p.w.FilteredCurrent, 0.03 * 2);
-    EXPECT_DOUBLE_EQ(p.w.Power, 20);
-    EXPECT_DOUBLE_EQ(p.w.Resistance, 5);
+    EXPECT_DOUBLE_EQ(p.w.Reading.EnergyWh, 20 * 100 * 2.778e-07);
+    EXPECT_DOUBLE_EQ(p.w.Reading.ChargeAh, 2 * 100 * 2.778e-07);
+    EXPECT_DOUBLE_EQ(p.w.Reading.FilteredCurrent, 0.03 * 2);
+    EXPECT_DOUBLE_EQ(p.w.Shown.power, 20);
+    EXPECT_DOUBLE_EQ(p.w.Shown.resistance, 5);
     EXPECT_DOUBLE_EQ(p.peak, 20);
 
     // No current or a negative one adds nothing; zero power gives resistance 0.
-    const double energy = p.w.Energy, charge = p.w.Charge;
+    const double energy = p.w.Reading.EnergyWh, charge = p.w.Reading.ChargeAh;
     p.Run("10,0,0,OFF,OFF,OFF,1", 100);
     p.Run("10,-1,-10,OFF,OFF,OFF,1", 100);
-    EXPECT_EQ(p.w.Energy, energy);
-    EXPECT_EQ(p.w.Charge, charge);
+    EXPECT_EQ(p.w.Reading.EnergyWh, energy);
+    EXPECT_EQ(p.w.Reading.ChargeAh, charge);
     p.Run("0,0,0,OFF,OFF,OFF,0", 100);
-    EXPECT_EQ(p.w.Resistance, 0);
+    EXPECT_EQ(p.w.Shown.resistance, 0);
 }
 
 // A current too small for a normal double makes V/I overflow or absurd: the
@@ -121,7 +121,7 @@ TEST(LinkPoll, ResistanceOfASubnormalCurrentIsInvalid) {
         SCOPED_TRACE(reply);
         Poll p;
         EXPECT_FALSE(p.Run(reply).ReadingError);
-        EXPECT_TRUE(IsInvalidValue(p.w.Resistance)) << p.w.Resistance;
+        EXPECT_TRUE(IsInvalidValue(p.w.Shown.resistance)) << p.w.Shown.resistance;
         EXPECT_TRUE(IsInvalidValue(MakeChartSample(p.w, false, 45000).Resistance));
     }
     EXPECT_DOUBLE_EQ(ResistanceOf(1e-3, 1e-300), 1e297);  // small, but a normal number
@@ -142,12 +142,12 @@ TEST(LinkPoll, PowerPeakRisesAtOnceAndDecaysSlowly) {
 TEST(LinkPoll, CurrentFilterFeedsPowerResistanceAndChartButNotTheRawCurrent) {
     Poll p;
     p.settings.CurrentFilter = true;
-    p.w.FilteredCurrent = 1.0;
+    p.w.Reading.FilteredCurrent = 1.0;
     p.Run("10,2,20,OFF,OFF,OFF,1");
     const double filtered = 0.03 * 2 + 0.97 * 1.0;
-    EXPECT_DOUBLE_EQ(p.w.FilteredCurrent, filtered);
-    EXPECT_DOUBLE_EQ(p.w.Power, 10 * filtered);
-    EXPECT_DOUBLE_EQ(p.w.Resistance, 10 / filtered);
+    EXPECT_DOUBLE_EQ(p.w.Reading.FilteredCurrent, filtered);
+    EXPECT_DOUBLE_EQ(p.w.Shown.power, 10 * filtered);
+    EXPECT_DOUBLE_EQ(p.w.Shown.resistance, 10 / filtered);
     const TChartSample s = MakeChartSample(p.w, false, 45000.5);
     EXPECT_DOUBLE_EQ(s.Current, filtered);
     EXPECT_DOUBLE_EQ(s.Power, 10 * filtered);
@@ -187,39 +187,39 @@ TEST(LinkPoll, InvalidReadingsNeverReachTheSumsFiltersPeakOrResistance) {
         SCOPED_TRACE(c.reply);
         Poll p;
         p.settings.HasDmm = true;
-        p.w.Energy = 1;
-        p.w.Charge = 2;
-        p.w.FilteredCurrent = 0.5;
-        p.w.Resistance = 7;
-        p.w.Power = 3;
-        p.w.DmmValue = 4;
+        p.w.Reading.EnergyWh = 1;
+        p.w.Reading.ChargeAh = 2;
+        p.w.Reading.FilteredCurrent = 0.5;
+        p.w.Shown.resistance = 7;
+        p.w.Shown.power = 3;
+        p.w.Reading.DmmReading = 4;
         p.peak = 8;
         const PollOutcome out = p.Run(c.reply);
         EXPECT_TRUE(out.ReadingError);
         EXPECT_EQ(out.VoltageNotNumber, c.voltageNotNumber);
         ASSERT_EQ(out.LogLines.size(), 1u);
         EXPECT_EQ(out.LogLines[0], std::string("0\tReading Error: [") + c.reply + "]");
-        EXPECT_EQ(p.w.Energy, 1);
-        EXPECT_EQ(p.w.Charge, 2);
-        EXPECT_EQ(p.w.FilteredCurrent, 0.5);
-        EXPECT_EQ(p.w.Resistance, 7);
-        EXPECT_EQ(p.w.Power, 3);
+        EXPECT_EQ(p.w.Reading.EnergyWh, 1);
+        EXPECT_EQ(p.w.Reading.ChargeAh, 2);
+        EXPECT_EQ(p.w.Reading.FilteredCurrent, 0.5);
+        EXPECT_EQ(p.w.Shown.resistance, 7);
+        EXPECT_EQ(p.w.Shown.power, 3);
         EXPECT_EQ(p.peak, 8);
-        EXPECT_EQ(p.w.DmmValue, 4);  // the multimeter part is skipped
+        EXPECT_EQ(p.w.Reading.DmmReading, 4);  // the multimeter part is skipped
         // Whatever is published instead is no reading the front panel shows.
-        EXPECT_TRUE(IsInvalidValue(p.w.Voltage) || IsInvalidValue(p.w.Current));
+        EXPECT_TRUE(IsInvalidValue(p.w.Reading.MeasuredVoltage) || IsInvalidValue(p.w.Reading.MeasuredCurrent));
     }
 }
 
 TEST(LinkPoll, NothingOfACutReplyIsPublished) {
     Poll p;
     EXPECT_TRUE(p.Run("500,2.500,OFF,OFF,OFF,1").ReadingError);
-    EXPECT_TRUE(IsInvalidValue(p.w.Voltage));
-    EXPECT_TRUE(IsInvalidValue(p.w.Current));
+    EXPECT_TRUE(IsInvalidValue(p.w.Reading.MeasuredVoltage));
+    EXPECT_TRUE(IsInvalidValue(p.w.Reading.MeasuredCurrent));
     // The largest believable readings still count.
     EXPECT_FALSE(p.Run("1000000,-1000000,0,OFF,OFF,OFF,1").ReadingError);
-    EXPECT_EQ(p.w.Voltage, 1e6);
-    EXPECT_EQ(p.w.Current, -1e6);
+    EXPECT_EQ(p.w.Reading.MeasuredVoltage, 1e6);
+    EXPECT_EQ(p.w.Reading.MeasuredCurrent, -1e6);
 }
 
 TEST(LinkPoll, DetailLineShowsErrorCodeReplyAndValues) {
@@ -303,15 +303,15 @@ TEST(LinkPollDmm, ZeroOffsetFromThePreviousPublishAndMxPlusB) {
     p.settings.HasDmm = true;
     MakePublishedReadings(p.w, 0, 0.5, false);  // zero offset taken in at publishing
     p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,2.5,20V,AUTO");
-    EXPECT_DOUBLE_EQ(p.w.DmmValue, 3.0);
+    EXPECT_DOUBLE_EQ(p.w.Reading.DmmReading, 3.0);
 
     p.w.ZeroOffsetCopy = 0;
     p.settings.DmmMul = 2;
     p.settings.DmmAdd = 1;
     p.settings.DmmUnitOverride = "degC";
     p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,3,20V,AUTO");
-    EXPECT_DOUBLE_EQ(p.w.DmmValue, 7);
-    EXPECT_EQ(p.w.DmmUnit, "V=");  // the override needs active arithmetic
+    EXPECT_DOUBLE_EQ(p.w.Reading.DmmReading, 7);
+    EXPECT_EQ(p.w.Reading.DmmUnit, "V=");  // the override needs active arithmetic
     p.settings.DmmMathActive = true;
     p.settings.DmmUnitOverride = "kOhmX";
     p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,3,20V,AUTO");
@@ -336,11 +336,11 @@ TEST(LinkPollDmm, ThermistorInsideItsBoundsOnly) {
         p.w.FilteredDmm = 5;
         p.Run(std::string("1,0,0,OFF,OFF,OFF,0,RES,") + c.value + ",200kOhm,AUTO");
         if (c.valid) {
-            EXPECT_DOUBLE_EQ(p.w.DmmValue, SteinhartHart(c.ohm, 0, 0, 0) * 2 + 1);
-            EXPECT_EQ(p.w.DmmUnit, "°C");
+            EXPECT_DOUBLE_EQ(p.w.Reading.DmmReading, SteinhartHart(c.ohm, 0, 0, 0) * 2 + 1);
+            EXPECT_EQ(p.w.Reading.DmmUnit, "°C");
         } else {
-            EXPECT_EQ(p.w.DmmValue, kInvalid);
-            EXPECT_EQ(p.w.DmmUnit, "Ω");
+            EXPECT_EQ(p.w.Reading.DmmReading, kInvalid);
+            EXPECT_EQ(p.w.Reading.DmmUnit, "Ω");
             EXPECT_EQ(p.w.FilteredDmm, 5);
         }
     }
@@ -361,11 +361,11 @@ TEST(LinkPollDmm, ChartRepeatsTheLastGoodMultimeterValue) {
 
 TEST(LinkPollDmm, ModelWithoutMultimeterLeavesItsValuesAlone) {
     Poll p;
-    p.w.DmmValue = 4;
-    p.w.DmmUnit = "V=";
+    p.w.Reading.DmmReading = 4;
+    p.w.Reading.DmmUnit = "V=";
     p.Run("1,0,0,OFF,OFF,OFF,0,VOLT:DC,3,20V,AUTO");
-    EXPECT_EQ(p.w.DmmValue, 4);
-    EXPECT_EQ(p.w.DmmUnit, "V=");
+    EXPECT_EQ(p.w.Reading.DmmReading, 4);
+    EXPECT_EQ(p.w.Reading.DmmUnit, "V=");
 }
 
 }  // namespace
