@@ -116,17 +116,23 @@ void Run(int width, int height, int paints, const ChartHistoryBuffer& history) {
                 width, height, median, p99, paints, allocations, bytes);
 }
 
+// Fixed scales, so that a paint while polling never finds a new range.
+chart::ChartInput FixedScaleInput() {
+    chart::ChartInput in = BenchInput();
+    in.scale.mode = chart::ScaleMode::Fixed;
+    in.scale.maxVoltage = 30;
+    in.scale.maxCurrent = 5;
+    in.scale.maxPower = 150;
+    return in;
+}
+
 // The steady state while polling: one new sample per paint, no cursor, so
 // that each paint goes on from the last picture.
 void RunAppending(int width, int height, int paints) {
     ChartHistoryBuffer history;
     chart::ChartPainter painter;
     const chart::ChartStyle style = BenchStyle();
-    chart::ChartInput in = BenchInput();
-    in.scale.mode = chart::ScaleMode::Fixed;
-    in.scale.maxVoltage = 30;
-    in.scale.maxCurrent = 5;
-    in.scale.maxPower = 150;
+    chart::ChartInput in = FixedScaleInput();
     QImage image(width, height, QImage::Format_RGB32);
     int appended = 0;
     const auto append = [&] {
@@ -177,11 +183,7 @@ double MedianMs(int paints, Paint&& paint) {
 // The layers of a paint while polling, each timed on its own at the size.
 void RunLayers(int width, int height, int paints, const ChartHistoryBuffer& history) {
     const chart::ChartStyle style = BenchStyle();
-    chart::ChartInput in = BenchInput();
-    in.scale.mode = chart::ScaleMode::Fixed;
-    in.scale.maxVoltage = 30;
-    in.scale.maxCurrent = 5;
-    in.scale.maxPower = 150;
+    chart::ChartInput in = FixedScaleInput();
 
     // Afresh: two images taking turns, so that no paint can go on from the last.
     chart::ChartPainter painter;
