@@ -6,7 +6,6 @@
 #include <QRegion>
 #include <QWheelEvent>
 
-
 ChartImageView::ChartImageView(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);

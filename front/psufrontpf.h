@@ -163,10 +163,6 @@ public:
     // ------------------------------------------------------------ display (psufrontpf_display.cpp)
     void ShowMeasurement(bool ShowReadouts, std::int32_t CommMs);
     void ShowDeviceInfo();
-    // Set-points a program step gave before the supply was known go back to
-    // the start values when they are beyond the identified supply.
-    void KeepSetpointsInRange();
-    bool setpointsFromUnknownSupply_ = false;
     // The information page at start: the device to connect to, or the connection help when none is set.
     void ShowStartInfo(const QString& device);
     // The output switch, its menu item and the shared OutputOn flag for an output on or off.
@@ -347,6 +343,10 @@ private:
     bool closeUnasked_ = false;  // the close going on asks nothing
     bool closing_ = false;       // a close event is being handled
     bool recordsLost_ = false;
+    // Set-points a program step gave before the supply was known go back to
+    // the start values when they are beyond the identified supply.
+    void KeepSetpointsInRange();
+    bool setpointsFromUnknownSupply_ = false;
 };
 
 inline TPsuFrontpF* PsuFrontpF = nullptr;

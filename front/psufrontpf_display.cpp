@@ -55,12 +55,8 @@ void SetText(QLabel* label, const QString& text) {
 void SetText(ReadoutLabel* label, const QString& text) { label->ShowText(text); }
 
 // Device texts are never markup.
-void SetPlainText(QLabel* label, const QString& text) {
-    label->setTextFormat(Qt::PlainText);
-    SetText(label, text);
-}
-
-void SetPlainText(ReadoutLabel* label, const QString& text) {
+template <class Label>
+void SetPlainText(Label* label, const QString& text) {
     label->setTextFormat(Qt::PlainText);
     SetText(label, text);
 }
