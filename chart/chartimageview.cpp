@@ -24,7 +24,14 @@ void ChartImageView::paintEvent(QPaintEvent* event) {
     QRegion rest = event->region();
     if (picture_ != nullptr && !picture_->isNull()) {
         // Only what is asked for: a new picture often changes a few columns.
-        for (const QRect& r : event->region() & picture_->rect()) p.drawImage(r.topLeft(), *picture_, r);
+        // Each rectangle clipped on its own: under the paint region's several
+        // rectangles the copy would go span by span over Qt's worker threads,
+        // waking them at every poll; under one rectangle it is a plain copy.
+        for (const QRect& r : event->region() & picture_->rect()) {
+            p.setClipRect(r);
+            p.drawImage(r.topLeft(), *picture_, r);
+        }
+        p.setClipping(false);
         rest -= picture_->rect();
     }
     for (const QRect& r : rest) p.fillRect(r, palette().brush(QPalette::Window));

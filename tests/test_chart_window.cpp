@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -225,6 +226,37 @@ TEST_F(ChartWindow, PaintingFlagIsClearedAndReentryRefused) {
     chart->PaintChart();
     EXPECT_NE(PictureKey(), key);
     EXPECT_FALSE(ChartPainting);
+}
+
+// A region of several rectangles, one reaching past the picture: each
+// rectangle shows the picture and nothing beyond the region is touched.
+TEST(ChartImageViewPaint, ShowsThePictureInEachRectangleOfTheRegion) {
+    ChartImageView view;
+    view.resize(60, 40);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Window, Qt::yellow);
+    view.setPalette(palette);
+    QImage picture(50, 30, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 5, y * 8, 100));
+    view.SetPicture(&picture);
+
+    QRegion region(QRect(2, 1, 6, 25));
+    region += QRect(10, 5, 30, 4);
+    region += QRect(44, 20, 16, 20);  // beyond the picture's right and bottom edges
+    ASSERT_GT(region.rectCount(), 2);
+    QImage screen(view.size(), QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    // The region's top-left corner goes to the given offset: kept where it is.
+    view.render(&screen, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QPoint at(x, y);
+            QRgb expected = qRgb(0, 0, 0);
+            if (region.contains(at)) expected = picture.rect().contains(at) ? picture.pixel(at) : QColor(Qt::yellow).rgb();
+            ASSERT_EQ(screen.pixel(at), expected) << x << "," << y;
+        }
 }
 
 }  // namespace
