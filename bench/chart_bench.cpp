@@ -3,10 +3,12 @@
 // at 1920 x 1000. Prints the median and 99th percentile paint time, and the
 // heap allocations per paint in the steady state (label texts; the history
 // copy and the point list are reused). Then the same while polling: one new
-// sample per paint and no cursor, each paint going on from the last. Last,
+// sample per paint and no cursor, each paint going on from the last. Then
 // each layer of such a paint on its own: the whole picture painted afresh,
 // the labels, and the image control putting the picture (or a strip of new
-// columns) on the screen.
+// columns) on the screen. Last, a new range of one channel with noisy
+// traces, the traces kept on images of their own and drawn straight into the
+// picture.
 #include "app/psucommon.h"
 #include "chart/chartimageview.h"
 #include "chart/chartpainter.h"
@@ -208,6 +210,43 @@ void RunLayers(int width, int height, int paints, const ChartHistoryBuffer& hist
                 width, height, afresh, labels, shown, strip);
 }
 
+// A live supply's readings (1 % noise in the last digits, automatic scales)
+// with a new voltage extreme at every paint: the voltage trace moves to new
+// rows and the others stay. Layered strokes the one trace that moved; Direct
+// strokes all five.
+void RunNewRange(int width, int height, int paints, chart::ChartPainter::Traces traces) {
+    ChartHistoryBuffer history;
+    chart::ChartPainter painter(traces);
+    const chart::ChartStyle style = BenchStyle();
+    chart::ChartInput in = BenchInput();
+    in.scale.mode = chart::ScaleMode::Automatic;
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t seed = 1;
+    const auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return 1 + 0.01 * (static_cast<int>((seed >> 8) % 2001) - 1000) / 1000.0;
+    };
+    int appended = 0;
+    const auto append = [&](double voltage) {
+        TChartSample s;
+        s.Time = 46000.5 + appended++ * 0.08 / 86400;
+        s.Voltage = voltage;
+        s.Current = 0.25 * noise();
+        s.Power = 1.25 * noise();
+        s.Resistance = 20 * noise();
+        s.Dmm = 5 * noise();
+        history.Append(s);
+    };
+    for (int i = 0; i < width + 20; ++i) append(5 * noise());
+    painter.Paint(image, history, in, style);
+    const double ms = MedianMs(paints, [&](int i) {
+        append(i % 2 ? 5.05 + 0.0005 * i : 4.95 - 0.0005 * i);
+        painter.Paint(image, history, in, style);
+    });
+    std::printf("%4d x %4d, a new voltage range at every paint (noisy traces, %s): median %6.3f ms\n", width,
+                height, traces == chart::ChartPainter::Traces::Layered ? "layered" : "direct", ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,5 +262,9 @@ int main(int argc, char** argv) {
     RunAppending(1920, 1000, paints);
     RunLayers(486, 204, paints, history);
     RunLayers(1920, 1000, paints, history);
+    for (const auto traces : {chart::ChartPainter::Traces::Direct, chart::ChartPainter::Traces::Layered}) {
+        RunNewRange(486, 204, paints, traces);
+        RunNewRange(1920, 1000, paints, traces);
+    }
     return 0;
 }

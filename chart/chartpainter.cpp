@@ -6,6 +6,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -35,7 +36,8 @@ QString LabelUnit(int channel, const ChartInput& in) {
 
 }  // namespace
 
-ChartPainter::ChartPainter() : records_(kReachableRecords), points_(kReachableRecords) {
+ChartPainter::ChartPainter(Traces traces)
+    : records_(kReachableRecords), points_(kReachableRecords), traces_(traces) {
     for (auto& rows : rows_) rows.resize(kReachableRecords);
     for (auto& rows : lastRows_) rows.resize(kReachableRecords);
 }
@@ -110,7 +112,7 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::NoBrush);
     if (goOn) {
-        ContinueTraces(image, p, *move, in, style, lastChannel);
+        changed_ = ContinueTraces(image, p, *move, in.shown, style, lastChannel, style.background);
     } else {
         p.fillRect(image.rect(), style.background);
         changed_ = QRegion(image.rect());
@@ -128,7 +130,13 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
             }
             readout_ = ReadoutOf(r, in);
         }
-        DrawTraces(p, in, style, lastChannel, 0, L);
+        // A layer is the trace as drawn on the picture only in opaque colours.
+        const bool opaque = std::all_of(style.colours.begin(), style.colours.begin() + lastChannel + 1,
+                                        [](const QColor& c) { return c.alpha() == 255; });
+        if (traces_ == Traces::Layered && window_.first == 0 && opaque && LayersPay(in, image.size(), lastChannel))
+            ComposeTraces(p, image.size(), count, in, style, lastChannel);
+        else
+            DrawTraces(p, in.shown, style, lastChannel, 0, L);
     }
     DrawLabels(image, p, in, style, lastChannel, H, newestTime, spanTime);
     // Often all changed already (the traces moved on): then the unions cost more than the test.
@@ -151,15 +159,15 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     return cursorShown;
 }
 
-void ChartPainter::DrawTraces(QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int from,
-                              int to) {
+void ChartPainter::DrawTraces(QPainter& p, const Channels& channels, const ChartStyle& style, int lastChannel,
+                              int from, int to) {
     if (to < from) return;
     const int L = window_.last;
     QPen pen;
     pen.setWidth(1);
     // From the last channel down, so that the voltage trace lies on top.
     for (int k = lastChannel; k >= 0; --k) {
-        if (!in.shown[k]) continue;
+        if (!channels[k]) continue;
         pen.setColor(style.colours[k]);
         p.setPen(pen);
         for (int i = from; i <= to; ++i) points_[i - from] = QPoint(L - i, rows_[k][i]);
@@ -210,19 +218,20 @@ void ChartPainter::DrawLabels(QImage& image, QPainter& p, const ChartInput& in, 
                         QString::fromStdString(SpanLabel(newestTime, spanTime)), style.spanLabel);
 }
 
-void ChartPainter::ContinueTraces(QImage& image, QPainter& p, Move move, const ChartInput& in,
-                                  const ChartStyle& style, int lastChannel) {
+QRegion ChartPainter::ContinueTraces(QImage& image, QPainter& p, Move move, const Channels& channels,
+                                     const ChartStyle& style, int lastChannel, const QColor& fill) {
     const int W = image.width();
     const int H = image.height();
     const int L = window_.last;
     const int n = move.appended;
     const int shift = move.shift;
+    QRegion changed;
     if (shift > 0) {
         for (int y = 0; y < H; ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             std::memmove(line, line + shift, static_cast<std::size_t>(W - shift) * sizeof(QRgb));
         }
-        changed_ = QRegion(image.rect());
+        changed = QRegion(image.rect());
     }
     // A line's pixels depend on its two ends and on whether an end is the
     // trace's first or last point: the columns near the old and the new ends
@@ -233,14 +242,83 @@ void ChartPainter::ContinueTraces(QImage& image, QPainter& p, Move move, const C
         if (right < left) return;
         const QRect strip(left, 0, right - left + 1, H);
         // Filled before clipping: a clipped fill is handed to a thread pool.
-        p.fillRect(strip, style.background);
+        p.fillRect(strip, fill);
         p.setClipRect(strip);
-        DrawTraces(p, in, style, lastChannel, std::max(0, L - right - kReach), std::min(L, L - left + kReach));
+        DrawTraces(p, channels, style, lastChannel, std::max(0, L - right - kReach), std::min(L, L - left + kReach));
         p.setClipping(false);
-        changed_ += strip;
+        changed += strip;
     };
     if (shift > 0) redraw(0, kReach);
     if (n > 0 || shift > 0) redraw(L - n - kReach, shift > 0 ? W - 1 : L + kReach);
+    return changed;
+}
+
+bool ChartPainter::LayersPay(const ChartInput& in, QSize size, int lastChannel) const {
+    // Qt strokes a trace pixel for about what it takes to put 16 layer
+    // pixels on the picture (callgrind: 45 and 2.7 instructions). Smooth
+    // traces on a large chart are cheaper stroked again; noisy ones, whose
+    // lines run up and down the chart between records, are cheaper kept.
+    constexpr std::int64_t kLayerPixelsPerStroked = 16;
+    const int L = window_.last;
+    std::int64_t stroked = 0;
+    std::int64_t layers = 0;
+    for (int k = lastChannel; k >= 0; --k) {
+        if (!in.shown[k]) continue;
+        ++layers;
+        const std::vector<int>& rows = rows_[k];
+        // Only what lies on the image is stroked; a value beyond an edge
+        // lies far outside it.
+        const auto onImage = [&size](int row) { return std::clamp(row, -1, size.height()); };
+        for (int i = 0; i < L; ++i) stroked += std::abs(onImage(rows[i + 1]) - onImage(rows[i]));
+    }
+    return stroked * kLayerPixelsPerStroked > layers * size.width() * size.height();
+}
+
+void ChartPainter::ComposeTraces(QPainter& p, QSize size, std::int64_t count, const ChartInput& in,
+                                 const ChartStyle& style, int lastChannel) {
+    for (int k = lastChannel; k >= 0; --k) {
+        if (!in.shown[k]) continue;
+        UpdateLayer(k, size, count, style);
+        p.drawImage(0, 0, layers_[k].image);
+    }
+}
+
+void ChartPainter::UpdateLayer(int channel, QSize size, std::int64_t count, const ChartStyle& style) {
+    TraceLayer& layer = layers_[channel];
+    const int L = window_.last;
+    const std::vector<int>& rows = rows_[channel];
+    if (layer.image.size() != size) {
+        layer.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        layer.drawn = false;
+    }
+    // As the picture goes on: the records drawn before, moved on by those
+    // appended since, must lie where they lay.
+    std::optional<Move> move;
+    if (layer.drawn && layer.colour == style.colours[channel]) {
+        const std::int64_t appended = count - layer.count;
+        const std::int64_t shift = appended - (L - layer.last);
+        if (appended >= 0 && appended <= L + 1 && L >= layer.last && shift >= 0 && 4 * shift <= size.width() &&
+            std::equal(rows.begin() + appended, rows.begin() + L + 1, layer.rows.begin()))
+            move = Move{static_cast<int>(appended), static_cast<int>(shift)};
+    }
+    Channels only{};
+    only[channel] = true;
+    QPainter lp(&layer.image);
+    // Transparent fills replace what lies there.
+    lp.setCompositionMode(QPainter::CompositionMode_Source);
+    lp.setRenderHint(QPainter::Antialiasing, false);
+    lp.setBrush(Qt::NoBrush);
+    if (move) {
+        ContinueTraces(layer.image, lp, *move, only, style, channel, Qt::transparent);
+    } else {
+        layer.image.fill(Qt::transparent);
+        DrawTraces(lp, only, style, channel, 0, L);
+    }
+    layer.drawn = true;
+    layer.colour = style.colours[channel];
+    layer.count = count;
+    layer.last = L;
+    layer.rows.assign(rows.begin(), rows.begin() + L + 1);
 }
 
 }  // namespace chart

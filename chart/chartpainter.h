@@ -46,7 +46,11 @@ struct ChartInput {
 
 class ChartPainter {
 public:
-    ChartPainter();
+    // Layered: each channel's trace is kept on an image of its own, so that a
+    // new range paints only the traces it moved. Direct: every trace is
+    // painted straight into the picture (the same pixels, for comparison).
+    enum class Traces { Layered, Direct };
+    explicit ChartPainter(Traces traces = Traces::Layered);
 
     // Paints one picture of the history into image, which gives the chart's
     // width and height. When the image still holds this painter's last
@@ -74,12 +78,22 @@ private:
     // moved on by the records appended since, are today's traces.
     std::optional<Move> MoveOn(const QImage& image, std::int64_t count, const ChartInput& in, const ChartStyle& style,
                                int lastChannel) const;
-    // Moves the last paint's traces on and draws only the columns that changed.
-    void ContinueTraces(QImage& image, QPainter& p, Move move, const ChartInput& in, const ChartStyle& style,
-                        int lastChannel);
-    // The traces of records from..to (0 = newest) of the shown channels; the
+    using Channels = std::array<bool, kChannelCount>;
+    // Moves the traces of the given channels in image on and draws only the
+    // columns that changed, on the given fill. Returns those columns.
+    QRegion ContinueTraces(QImage& image, QPainter& p, Move move, const Channels& channels, const ChartStyle& style,
+                           int lastChannel, const QColor& fill);
+    // The traces of records from..to (0 = newest) of the given channels; the
     // caller clips.
-    void DrawTraces(QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int from, int to);
+    void DrawTraces(QPainter& p, const Channels& channels, const ChartStyle& style, int lastChannel, int from, int to);
+    // Puts the shown channels' layers on the picture, each brought up to
+    // date first: moved on when its records still lie where they lay,
+    // painted again otherwise.
+    void ComposeTraces(QPainter& p, QSize size, std::int64_t count, const ChartInput& in, const ChartStyle& style,
+                       int lastChannel);
+    void UpdateLayer(int channel, QSize size, std::int64_t count, const ChartStyle& style);
+    // Whether putting the layers on the picture costs less than stroking the traces.
+    bool LayersPay(const ChartInput& in, QSize size, int lastChannel) const;
     void DrawLabels(QImage& image, QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int height,
                     double newestTime, double spanTime);
 
@@ -119,6 +133,18 @@ private:
     std::array<std::vector<int>, kChannelCount> rows_;      // row of each record per channel
     std::array<std::vector<int>, kChannelCount> lastRows_;  // the same of the paint before
     std::vector<QPoint> points_;  // one trace, reused by every trace
+
+    // One channel's trace alone, on transparent.
+    struct TraceLayer {
+        QImage image;  // premultiplied ARGB, the picture's size
+        bool drawn = false;
+        QColor colour;
+        std::int64_t count = 0;  // the history's count when it was brought up to date
+        int last = -1;           // the newest record's column then
+        std::vector<int> rows;   // rows of records 0 to last then
+    };
+    Traces traces_;
+    std::array<TraceLayer, kChannelCount> layers_;
     Ranges ranges_;
     RecordWindow window_;
     std::string readout_;

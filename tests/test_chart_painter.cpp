@@ -482,9 +482,10 @@ TEST_F(ChartPicture, ImagesWiderThan3600ColumnsAreDrawn) {
 }
 
 // A painter that goes on from its last picture gives exactly the picture a
-// fresh painter draws, while the history grows, once it scrolls, across
-// lines that leave the image, and after paints that could not go on or had
-// no image to paint.
+// fresh painter draws, and one that draws every trace straight into the
+// picture, while the history grows, once it scrolls, across lines that leave
+// the image, as ranges move, and after paints that could not go on or had no
+// image to paint.
 TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
     // Fixed ranges, so that most paints go on; automatic ones, which move with the records.
     // The labels in a proportional font and, drawn as glyph runs, in a monospaced one.
@@ -497,7 +498,8 @@ TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
     for (const auto& [size, mode, font] : {Case{QSize(60, 50), ScaleMode::Fixed, QFont()},
                                            Case{QSize(420, 100), ScaleMode::Fixed, QFont()},
                                            Case{QSize(420, 100), ScaleMode::Fixed, monospaced},
-                                           Case{QSize(60, 50), ScaleMode::Automatic, QFont()}}) {
+                                           Case{QSize(60, 50), ScaleMode::Automatic, QFont()},
+                                           Case{QSize(420, 100), ScaleMode::Automatic, QFont()}}) {
         ChartHistoryBuffer history;
         ChartPainter goingOn;
         QImage picture(size, QImage::Format_RGB32);
@@ -546,6 +548,12 @@ TEST(ChartPictureGoingOn, SameAsAPaintFromScratch) {
             QImage expected(size, QImage::Format_RGB32);
             fresh.Paint(expected, history, in, style);
             ASSERT_TRUE(picture == expected) << size.width() << " wide, step " << step;
+            // The layers, kept across paints and new ranges, give what drawing
+            // every trace straight into the picture gives.
+            ChartPainter direct(ChartPainter::Traces::Direct);
+            QImage drawn(size, QImage::Format_RGB32);
+            direct.Paint(drawn, history, in, style);
+            ASSERT_TRUE(picture == drawn) << size.width() << " wide, step " << step;
             // What it did not report as changed is as it was.
             for (int y = 0; y < size.height(); ++y) {
                 for (int x = 0; x < size.width(); ++x) {
