@@ -14,6 +14,9 @@ namespace chart {
 
 namespace {
 
+// Records are compared byte by byte: no padding between the values.
+static_assert(sizeof(TChartSample) == 6 * sizeof(double));
+
 constexpr int kLabelColumn = 70;
 constexpr int kLabelLeft = 10;
 constexpr int kSpanLabelLeft = 370;
@@ -37,7 +40,7 @@ QString LabelUnit(int channel, const ChartInput& in) {
 }  // namespace
 
 ChartPainter::ChartPainter(Traces traces)
-    : records_(kReachableRecords), points_(kReachableRecords), traces_(traces) {
+    : records_(kReachableRecords), lastRecords_(kReachableRecords), points_(kReachableRecords), traces_(traces) {
     for (auto& rows : rows_) rows.resize(kReachableRecords);
     for (auto& rows : lastRows_) rows.resize(kReachableRecords);
 }
@@ -61,6 +64,9 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     double newestTime = 0;
     double spanTime = 0;
     std::int64_t count = 0;
+    const RecordWindow lastWindow = window_;
+    const std::int64_t lastCount = rangedCount_;
+    std::swap(records_, lastRecords_);
     // Only the records on show are copied, so the appends wait as little as possible.
     history.ReadLocked([&](std::int64_t sampleCount, const auto& record) {
         count = sampleCount;
@@ -73,7 +79,21 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     });
     const int L = window_.last;
 
-    ComputeRanges(in.scale, records_.data(), L + 1, ranges_);
+    if (in.scale.mode == ScaleMode::Automatic) {
+        // The records on show are the last ones moved on by those appended
+        // since, when they compare equal where they overlap.
+        std::optional<int> appended;
+        const std::int64_t n = (count - window_.first) - (lastCount - lastWindow.first);
+        if (rangedCount_ >= 0 && n >= 0 && n <= L + 1 && L + 1 - n <= lastWindow.last + 1 &&
+            std::memcmp(records_.data() + n, lastRecords_.data(),
+                        static_cast<std::size_t>(L + 1 - n) * sizeof(TChartSample)) == 0)
+            appended = static_cast<int>(n);
+        automaticRanges_.Update(records_.data(), L + 1, appended, ranges_);
+        rangedCount_ = count;
+    } else {
+        ComputeRanges(in.scale, records_.data(), L + 1, ranges_);
+        rangedCount_ = -1;
+    }
     const auto scale = ChannelScales(ranges_, H, in.hasDmm, in.dmmMathActive);
     const auto row = [&](const TChartSample& s, int k) { return RowOf(ChannelValue(s, k), ranges_.min[k], scale[k], H); };
     const int lastChannel = LastChannel(in.hasDmm);

@@ -129,7 +129,10 @@ private:
     LastPaint lastPaint_;
     QRegion changed_;
 
-    std::vector<TChartSample> records_;  // records F to F + L of the last paint
+    std::vector<TChartSample> records_;      // records F to F + L of the last paint
+    std::vector<TChartSample> lastRecords_;  // the same of the paint before
+    AutomaticRanges automaticRanges_;
+    std::int64_t rangedCount_ = -1;  // the history's count at the last automatic ranges; -1: none
     std::array<std::vector<int>, kChannelCount> rows_;      // row of each record per channel
     std::array<std::vector<int>, kChannelCount> lastRows_;  // the same of the paint before
     std::vector<QPoint> points_;  // one trace, reused by every trace

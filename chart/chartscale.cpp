@@ -134,6 +134,47 @@ void ComputeRanges(const ScaleInputs& in, const TChartSample* visible, int count
     }
 }
 
+void AutomaticRanges::Recompute(const TChartSample* visible, int count, int k) {
+    max_[k] = -1e24;
+    min_[k] = 1e24;
+    maxAge_[k] = minAge_[k] = -1;
+    // Oldest first, so that a tie leaves the newest record's age.
+    for (int i = count - 1; i >= 0; --i) {
+        const double v = ChannelValue(visible[i], k);
+        if (v >= max_[k]) max_[k] = v, maxAge_[k] = i;
+        if (v <= min_[k]) min_[k] = v, minAge_[k] = i;
+    }
+}
+
+void AutomaticRanges::Update(const TChartSample* visible, int count, std::optional<int> appended, Ranges& r) {
+    // The records kept must be ones seen: no more than last time's count.
+    const bool goOn = known_ && appended && *appended >= 0 && *appended <= count && count - *appended <= count_;
+    for (int k = 0; k < kChannelCount; ++k) {
+        if (!goOn) {
+            Recompute(visible, count, k);
+            continue;
+        }
+        const int n = *appended;
+        if (maxAge_[k] >= 0) maxAge_[k] += n;
+        if (minAge_[k] >= 0) minAge_[k] += n;
+        // The record holding an extreme went out on the old side.
+        if (maxAge_[k] >= count || minAge_[k] >= count) {
+            Recompute(visible, count, k);
+            continue;
+        }
+        // As the whole pass: a value that is no number is passed over.
+        for (int i = n - 1; i >= 0; --i) {
+            const double v = ChannelValue(visible[i], k);
+            if (v >= max_[k]) max_[k] = v, maxAge_[k] = i;
+            if (v <= min_[k]) min_[k] = v, minAge_[k] = i;
+        }
+    }
+    known_ = true;
+    count_ = count;
+    r.max = max_;
+    r.min = min_;
+}
+
 std::array<double, kChannelCount> ChannelScales(const Ranges& r, int height, bool hasDmm, bool dmmMathActive) {
     std::array<double, kChannelCount> scale{};
     const double h = height - 3;

@@ -79,6 +79,29 @@ struct Ranges {
 // Updates ranges from the visible records (count of them, possibly 0).
 void ComputeRanges(const ScaleInputs& in, const TChartSample* visible, int count, Ranges& ranges);
 
+// The automatic ranges of records shown newest first, kept from one paint to
+// the next: when the records are the last ones moved on by new records, only
+// the new ones are looked at, and a channel is gone through again only when
+// the record holding its extreme has left. Gives what ComputeRanges gives.
+class AutomaticRanges {
+public:
+    // appended: how many of the records are new when the others are the
+    // last call's records, moved on; nothing when they are not.
+    void Update(const TChartSample* visible, int count, std::optional<int> appended, Ranges& ranges);
+
+private:
+    void Recompute(const TChartSample* visible, int count, int channel);
+
+    bool known_ = false;
+    int count_ = 0;
+    std::array<double, kChannelCount> max_{};
+    std::array<double, kChannelCount> min_{};
+    // Age (0 = newest) of the newest record holding the extreme; -1 when no
+    // record does (no values, or none beyond the starting bounds).
+    std::array<int, kChannelCount> maxAge_{};
+    std::array<int, kChannelCount> minAge_{};
+};
+
 // Pixels per unit of each channel for an image height pixels high.
 std::array<double, kChannelCount> ChannelScales(const Ranges& ranges, int height, bool hasDmm, bool dmmMathActive);
 

@@ -1,5 +1,6 @@
 #include "front/readoutlabel.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QStyle>
 #include <QTextDocument>
@@ -21,6 +22,28 @@ bool OwnCell(QChar c) {
            category != QChar::Mark_Enclosing && category != QChar::Other_Format;
 }
 }  // namespace
+
+void ReadoutLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) FillLikePanel();
+}
+
+void ReadoutLabel::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    FillLikePanel();
+}
+
+void ReadoutLabel::FillLikePanel() {
+    const QWidget* panel = parentWidget();
+    bool same = panel != nullptr && panel->autoFillBackground() && backgroundRole() == panel->backgroundRole();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (!same) break;
+        const QBrush& under = panel->palette().brush(group, panel->backgroundRole());
+        same = under.style() == Qt::SolidPattern && under.color().alpha() == 255 &&
+               palette().brush(group, backgroundRole()) == under;
+    }
+    if (autoFillBackground() != same) setAutoFillBackground(same);
+}
 
 void ReadoutLabel::KeepCellsCurrent() const {
     const int dpi = logicalDpiY();

@@ -24,7 +24,16 @@ public:
     // coordinates; an empty rectangle when only a whole repaint is sound.
     QRect ChangedRect(const QString& from, const QString& to) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Fills its own background when the panel under it is filled with the
+    // same plain colour: the label is then opaque, and a new text repaints
+    // the label alone rather than the panel under it too.
+    void FillLikePanel();
+
     // One character's advance and bearings in the label's font, asked of the
     // font once: a read-out shows a dozen characters over and over.
     struct Cell {

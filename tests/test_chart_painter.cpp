@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -148,6 +149,51 @@ TEST(ComputeRanges, Automatic) {
     for (int k = 0; k < kChannelCount; ++k) {
         EXPECT_EQ(r.max[k], -1e24);
         EXPECT_EQ(r.min[k], 1e24);
+    }
+}
+
+// Kept from paint to paint, the automatic ranges are what one pass over the
+// records gives: while records are appended, once the oldest leave, with
+// ties of signed zeros, values that are no number or beyond the starting
+// bounds, and when the records are not the last ones moved on.
+TEST(AutomaticRanges, SameAsOnePassOverTheRecords) {
+    constexpr int kWindow = 40;
+    std::vector<TChartSample> history;
+    std::uint32_t seed = 99;
+    const auto random = [&seed](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+    };
+    const double odd[] = {kNaN, 0.0, -0.0, 2e24, -2e24, 1e24, -1e24};
+    AutomaticRanges kept;
+    std::optional<int> shownBefore;
+    for (int step = 0; step < 400; ++step) {
+        const int n = random(6) < 4 ? 1 : random(4);
+        for (int i = 0; i < n; ++i) {
+            TChartSample s;
+            s.Time = step;
+            s.Voltage = random(5) == 0 ? odd[random(7)] : random(9) - 4;
+            s.Current = random(2) ? 0.0 : -0.0;
+            s.Power = step < 60 ? kNaN : random(100) * 0.5;
+            s.Resistance = -random(1000);
+            s.Dmm = random(3) == 0 ? odd[random(7)] : 1;
+            history.insert(history.begin(), s);  // newest first
+        }
+        const int shown = std::min<int>(kWindow, static_cast<int>(history.size()));
+        // Now and then records that are not the last ones moved on.
+        const bool movedOn = step % 37 != 5;
+        std::optional<int> appended;
+        if (movedOn && shownBefore) appended = std::min(n, shown);
+        Ranges expected, got;
+        ComputeRanges(ScaleInputs{}, history.data(), shown, expected);
+        kept.Update(history.data(), shown, appended, got);
+        for (int k = 0; k < kChannelCount; ++k) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max[k]), std::bit_cast<std::uint64_t>(expected.max[k]))
+                << "step " << step << " channel " << k;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min[k]), std::bit_cast<std::uint64_t>(expected.min[k]))
+                << "step " << step << " channel " << k;
+        }
+        shownBefore = shown;
     }
 }
 

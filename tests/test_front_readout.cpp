@@ -186,4 +186,44 @@ TEST(ReadoutLabel, RepaintsOnlyTheChangedCells) {
     }
 }
 
+// On a panel filled with its own background colour the label fills itself,
+// looks the same, and a new text repaints the label and not the panel.
+TEST(ReadoutLabel, OnAPanelOfItsColourRepaintsAlone) {
+    ReadoutWindow w(kLooks[1]);
+    PaintedArea panelPaints;
+    w.window.installEventFilter(&panelPaints);
+    EXPECT_TRUE(w.label->autoFillBackground());
+    w.label->ShowText(QStringLiteral("12.003V"));
+    const QImage filled = w.Shown();
+    panelPaints.events = 0;
+    w.painted.events = 0;
+    w.label->ShowText(QStringLiteral("12.004V"));
+    const QImage changed = w.Shown();
+    EXPECT_GE(w.painted.events, 1);
+    EXPECT_EQ(panelPaints.events, 0);
+
+    // The same pixels as the label drawn over the panel's own fill.
+    w.label->ShowText(QStringLiteral("12.003V"));
+    w.label->setAutoFillBackground(false);
+    EXPECT_TRUE(w.Repainted() == filled);
+
+    // A panel that no longer fills, or fills in another colour, is not copied;
+    // one that takes the label's colour again is.
+    w.window.setAutoFillBackground(false);
+    w.SetColour(QColor(0x00, 0xE0, 0x40));  // a palette change lets the label look again
+    EXPECT_FALSE(w.label->autoFillBackground());
+    w.window.setAutoFillBackground(true);
+    QPalette panel = w.window.palette();
+    panel.setColor(QPalette::Window, Qt::white);
+    w.window.setPalette(panel);
+    EXPECT_TRUE(w.label->autoFillBackground());
+    const QImage shown = w.Shown();
+    w.label->setAutoFillBackground(false);
+    EXPECT_TRUE(w.Repainted() == shown);
+    QPalette own = w.label->palette();
+    own.setColor(QPalette::Window, Qt::red);
+    w.label->setPalette(own);
+    EXPECT_FALSE(w.label->autoFillBackground());
+}
+
 }  // namespace
