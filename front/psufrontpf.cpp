@@ -10,6 +10,7 @@
 #include "gui/operatorprompt.h"
 #include "gui/guistate.h"
 #include "gui/msgwu.h"
+#include "gui/tabpagebackdrop.h"
 #include "app/psucommon.h"
 #include "app/psudirs.h"
 #include "app/psuformat.h"
@@ -74,6 +75,8 @@ TPsuFrontpF::TPsuFrontpF(QWidget* parent) : QMainWindow(parent), ui((InitFormRes
     // columns it gained or gave up, not all of it and what lies over it.
     for (QWidget* bar : {ui->voltbarp, ui->ampbarp, ui->wattbarp, ui->dmmBarP})
         bar->setAttribute(Qt::WA_StaticContents);
+    // A reading on a page repaints the page, not the tab widget and the window behind it.
+    new TabPageBackdrop(ui->tabInfo);
 
     HlavnyCasovac = new QTimer(this);
     HlavnyCasovac->setInterval(100);
