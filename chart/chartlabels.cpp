@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace chart {
 
@@ -36,7 +37,7 @@ void ChartLabels::TakeOff(QImage& image) {
         // Newest first, so that overlapping labels give back what lay under the first.
         std::size_t end = underUsed_;
         for (auto it = covered_.rbegin(); it != covered_.rend(); ++it) {
-            const QRect& r = *it;
+            const QRect& r = it->rect;
             const QRgb* from = under_.data() + (end -= PixelsOf(r));
             for (int y = r.top(); y <= r.bottom(); ++y, from += r.width())
                 std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), from,
@@ -62,6 +63,7 @@ void ChartLabels::Begin(QImage& image, QPainter& painter, const QFont& font, con
     margin_ = height_ / 4 + 2;
     covered_.clear();
     underUsed_ = 0;
+    unchanged_.fill(false);
 }
 
 void ChartLabels::Render(Rendered& label) const {
@@ -88,8 +90,11 @@ void ChartLabels::Render(Rendered& label) const {
 void ChartLabels::Put(int slot, QPoint at, const QString& text, const QColor& colour) {
     if (slot < 0 || slot >= kSlots) return;
     Rendered& label = rendered_[static_cast<std::size_t>(slot)];
+    const QRect lastPut = std::exchange(label.put, QRect());
+    bool rendered = false;
     if (label.text != text || label.font != painter_->font() || label.colour != colour ||
         label.background != background_ || label.format != image_->format()) {
+        rendered = true;
         label.text = text;
         label.font = painter_->font();
         label.colour = colour;
@@ -100,14 +105,17 @@ void ChartLabels::Put(int slot, QPoint at, const QString& text, const QColor& co
     const QPoint corner = at - QPoint(margin_, margin_);
     const QRect r = label.drawn.translated(corner) & image_->rect();
     if (r.isEmpty()) return;
-    Cover(r);
+    Cover(r, slot);
     painter_->drawImage(r.topLeft(), label.picture, r.translated(-corner));
+    label.put = r;
+    unchanged_[static_cast<std::size_t>(slot)] = !rendered && r == lastPut;
 }
 
 void ChartLabels::PutChanging(QPoint at, const QString& text, const QColor& colour) {
     Cover(QRect(at, QSize(static_cast<int>(text.size()) * widest_, height_))
-              .adjusted(-margin_, -margin_, margin_, margin_) &
-          image_->rect());
+                  .adjusted(-margin_, -margin_, margin_, margin_) &
+              image_->rect(),
+          -1);
     painter_->setPen(colour);
     painter_->drawText(QPoint(at.x(), at.y() + ascent_), text);
 }
@@ -117,7 +125,9 @@ void ChartLabels::AddChanged(QRegion& changed) const {
     // few pixels between the labels.
     std::vector<QRect> rows;
     for (const auto* rects : {&takenOff_, &covered_}) {
-        for (const QRect& r : *rects) {
+        for (const auto& [r, slot] : *rects) {
+            // Taken off and copied again over all it covered: as it was.
+            if (Unchanged(slot)) continue;
             const auto row = std::find_if(rows.begin(), rows.end(), [&r](const QRect& row) {
                 return r.top() <= row.bottom() && r.bottom() >= row.top();
             });
@@ -130,9 +140,9 @@ void ChartLabels::AddChanged(QRegion& changed) const {
     for (const QRect& row : rows) changed += row;
 }
 
-void ChartLabels::Cover(const QRect& r) {
+void ChartLabels::Cover(const QRect& r, int slot) {
     if (r.isEmpty() || image_->depth() != 32) return;
-    covered_.push_back(r);
+    covered_.push_back({r, slot});
     const std::size_t start = underUsed_;
     underUsed_ += PixelsOf(r);
     if (under_.size() < underUsed_) under_.resize(underUsed_);

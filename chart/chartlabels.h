@@ -33,7 +33,9 @@ public:
     void Put(int slot, QPoint at, const QString& text, const QColor& colour);
     // A text that changes with every paint.
     void PutChanging(QPoint at, const QString& text, const QColor& colour);
-    // Adds to changed what the labels taken off and drawn may have changed.
+    // Adds to changed what the labels taken off and drawn may have changed. A
+    // range label copied again as the last paint copied it, to the same
+    // place, changed nothing: its copy covers all it shows.
     void AddChanged(QRegion& changed) const;
 
 private:
@@ -45,10 +47,18 @@ private:
         QImage::Format format = QImage::Format_Invalid;
         QImage picture;  // the text on the background, with the margin all round
         QRect drawn;     // the part of picture the text and its background fill
+        QRect put;       // where the last paint copied it, empty when it did not
+    };
+    // A rectangle a label covers, and the slot of that label (-1: the span label).
+    struct Covered {
+        QRect rect;
+        int slot = -1;
     };
     void Render(Rendered& label) const;
     // Keeps what lies in r before a label is drawn there.
-    void Cover(const QRect& r);
+    void Cover(const QRect& r, int slot);
+    // Whether the slot's label was copied as the last paint copied it.
+    bool Unchanged(int slot) const { return slot >= 0 && unchanged_[static_cast<std::size_t>(slot)]; }
 
     std::array<Rendered, kSlots> rendered_;
     QImage* image_ = nullptr;
@@ -58,8 +68,9 @@ private:
     int height_ = 0;
     int widest_ = 0;  // room for a character
     int margin_ = 0;  // room for glyphs that reach beyond their background
-    std::vector<QRect> covered_;  // in drawing order
-    std::vector<QRect> takenOff_;  // put back by the last TakeOff
+    std::vector<Covered> covered_;   // in drawing order
+    std::vector<Covered> takenOff_;  // put back by the last TakeOff
+    std::array<bool, kSlots> unchanged_{};  // of this paint's labels
     std::vector<QRgb> under_;     // what lay there, rectangle after rectangle
     std::size_t underUsed_ = 0;
 };
