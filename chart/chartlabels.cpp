@@ -49,7 +49,40 @@ void ChartLabels::TakeOff(QImage& image) {
     underUsed_ = 0;
 }
 
+void ChartLabels::TakeOffChanging(QImage& image) {
+    takenOff_.clear();
+    unchanged_.fill(false);
+    // The span label is drawn last: what lay under it is on top of the pile.
+    while (!covered_.empty() && covered_.back().slot < 0) {
+        const QRect r = covered_.back().rect;
+        underUsed_ -= PixelsOf(r);
+        const QRgb* from = under_.data() + underUsed_;
+        for (int y = r.top(); y <= r.bottom(); ++y, from += r.width())
+            std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), from,
+                        static_cast<std::size_t>(r.width()) * sizeof(QRgb));
+        takenOff_.push_back(covered_.back());
+        covered_.pop_back();
+    }
+    for (const Covered& c : covered_) unchanged_[static_cast<std::size_t>(c.slot)] = true;
+}
+
+bool ChartLabels::RangeLabelsMeet(const QRect& r) const {
+    return std::any_of(covered_.begin(), covered_.end(),
+                       [&r](const Covered& c) { return c.slot >= 0 && c.rect.intersects(r); });
+}
+
+void ChartLabels::Resume(QImage& image, QPainter& painter, const QFont& font, const QColor& background) {
+    SetUp(image, painter, font, background);
+}
+
 void ChartLabels::Begin(QImage& image, QPainter& painter, const QFont& font, const QColor& background) {
+    SetUp(image, painter, font, background);
+    covered_.clear();
+    underUsed_ = 0;
+    unchanged_.fill(false);
+}
+
+void ChartLabels::SetUp(QImage& image, QPainter& painter, const QFont& font, const QColor& background) {
     image_ = &image;
     painter_ = &painter;
     background_ = background;
@@ -61,9 +94,6 @@ void ChartLabels::Begin(QImage& image, QPainter& painter, const QFont& font, con
     height_ = metrics.height();
     widest_ = std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2);
     margin_ = height_ / 4 + 2;
-    covered_.clear();
-    underUsed_ = 0;
-    unchanged_.fill(false);
 }
 
 void ChartLabels::Render(Rendered& label) const {

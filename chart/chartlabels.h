@@ -27,8 +27,16 @@ public:
     // still holds that paint's picture.
     void TakeOff(QImage& image);
 
+    // Puts back only what lay under the span label, when the range labels of
+    // the last paint stay as they are on image.
+    void TakeOffChanging(QImage& image);
+    // Whether a range label of the last paint lies in r.
+    bool RangeLabelsMeet(const QRect& r) const;
+
     // Starts the labels of a paint on painter, which draws on image.
     void Begin(QImage& image, QPainter& painter, const QFont& font, const QColor& background);
+    // The same after TakeOffChanging: the range labels stay, the span label follows.
+    void Resume(QImage& image, QPainter& painter, const QFont& font, const QColor& background);
     // Text with its top-left corner at `at`; slot keeps it rendered for the next paint.
     void Put(int slot, QPoint at, const QString& text, const QColor& colour);
     // A text that changes with every paint.
@@ -55,6 +63,7 @@ private:
         int slot = -1;
     };
     void Render(Rendered& label) const;
+    void SetUp(QImage& image, QPainter& painter, const QFont& font, const QColor& background);
     // Keeps what lies in r before a label is drawn there.
     void Cover(const QRect& r, int slot);
     // Whether the slot's label was copied as the last paint copied it.

@@ -125,8 +125,15 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
     const std::optional<Move> move = cursorShown ? std::nullopt : MoveOn(image, count, in, style, lastChannel);
     const bool goOn = move.has_value();
 
-    // The traces go on from the last picture without its labels.
-    if (goOn) labels_.TakeOff(image);
+    // The traces go on from the last picture without its labels. Range labels
+    // that stay as they were, away from the columns painted again, stay on.
+    const LabelPlan plan = PlanLabels(in, style, lastChannel, H);
+    const bool keepRangeLabels = goOn && move->shift == 0 && plan == lastLabelPlan_ &&
+                                 !labels_.RangeLabelsMeet(NewColumns(*move, image.size()));
+    if (keepRangeLabels)
+        labels_.TakeOffChanging(image);
+    else if (goOn)
+        labels_.TakeOff(image);
 
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -158,7 +165,8 @@ bool ChartPainter::Paint(QImage& image, const ChartHistoryBuffer& history, const
         else
             DrawTraces(p, in.shown, style, lastChannel, 0, L);
     }
-    DrawLabels(image, p, in, style, lastChannel, H, newestTime, spanTime);
+    DrawLabels(image, p, plan, keepRangeLabels, style, newestTime, spanTime);
+    lastLabelPlan_ = plan;
     // Often all changed already (the traces moved on): then the unions cost more than the test.
     if (goOn && changed_ != QRegion(image.rect())) labels_.AddChanged(changed_);
     p.end();
@@ -217,9 +225,9 @@ std::optional<ChartPainter::Move> ChartPainter::MoveOn(const QImage& image, std:
     return Move{n, static_cast<int>(shift)};
 }
 
-void ChartPainter::DrawLabels(QImage& image, QPainter& p, const ChartInput& in, const ChartStyle& style,
-                              int lastChannel, int height, double newestTime, double spanTime) {
-    labels_.Begin(image, p, style.font, style.background);
+ChartPainter::LabelPlan ChartPainter::PlanLabels(const ChartInput& in, const ChartStyle& style, int lastChannel,
+                                                int height) {
+    LabelPlan plan{lastChannel, in.shown, height, style.rowHeight, style.font, style.background, style.colours, {}, {}};
     for (int k = lastChannel; k >= 0; --k) {
         if (!in.shown[k]) continue;
         RangeTexts& texts = rangeTexts_[k];
@@ -230,11 +238,34 @@ void ChartPainter::DrawLabels(QImage& image, QPainter& p, const ChartInput& in, 
                      QString::fromStdString(FormatSIValue(ranges_.max[k], in.dmmMathActive)) + unit,
                      QString::fromStdString(FormatSIValue(ranges_.min[k], in.dmmMathActive)) + unit};
         }
-        const int x = k * kLabelColumn + kLabelLeft;
-        labels_.Put(2 * k, QPoint(x, 10), texts.top, style.colours[k]);
-        labels_.Put(2 * k + 1, QPoint(x, height - style.rowHeight), texts.bottom, style.colours[k]);
+        plan.top[k] = texts.top;
+        plan.bottom[k] = texts.bottom;
     }
-    labels_.PutChanging(QPoint(kSpanLabelLeft, height - style.rowHeight),
+    return plan;
+}
+
+QRect ChartPainter::NewColumns(Move move, QSize size) const {
+    // As ContinueTraces paints them when nothing moved.
+    if (move.appended == 0) return {};
+    const int L = window_.last;
+    return QRect(QPoint(std::max(L - move.appended - kReach, 0), 0),
+                 QPoint(std::min(L + kReach, size.width() - 1), size.height() - 1));
+}
+
+void ChartPainter::DrawLabels(QImage& image, QPainter& p, const LabelPlan& plan, bool keepRangeLabels,
+                              const ChartStyle& style, double newestTime, double spanTime) {
+    if (keepRangeLabels) {
+        labels_.Resume(image, p, style.font, style.background);
+    } else {
+        labels_.Begin(image, p, style.font, style.background);
+        for (int k = plan.lastChannel; k >= 0; --k) {
+            if (!plan.shown[k]) continue;
+            const int x = k * kLabelColumn + kLabelLeft;
+            labels_.Put(2 * k, QPoint(x, 10), plan.top[k], style.colours[k]);
+            labels_.Put(2 * k + 1, QPoint(x, plan.height - style.rowHeight), plan.bottom[k], style.colours[k]);
+        }
+    }
+    labels_.PutChanging(QPoint(kSpanLabelLeft, plan.height - style.rowHeight),
                         QString::fromStdString(SpanLabel(newestTime, spanTime)), style.spanLabel);
 }
 

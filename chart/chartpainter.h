@@ -94,7 +94,23 @@ private:
     void UpdateLayer(int channel, QSize size, std::int64_t count, const ChartStyle& style);
     // Whether putting the layers on the picture costs less than stroking the traces.
     bool LayersPay(const ChartInput& in, QSize size, int lastChannel) const;
-    void DrawLabels(QImage& image, QPainter& p, const ChartInput& in, const ChartStyle& style, int lastChannel, int height,
+    // What the labels of a paint show, and where.
+    struct LabelPlan {
+        int lastChannel = 0;
+        std::array<bool, kChannelCount> shown{};
+        int height = 0;
+        int rowHeight = 0;
+        QFont font;
+        QColor background;
+        std::array<QColor, kChannelCount> colours;
+        std::array<QString, kChannelCount> top;
+        std::array<QString, kChannelCount> bottom;
+        bool operator==(const LabelPlan&) const = default;
+    };
+    LabelPlan PlanLabels(const ChartInput& in, const ChartStyle& style, int lastChannel, int height);
+    // The columns a move that shifts nothing paints again.
+    QRect NewColumns(Move move, QSize size) const;
+    void DrawLabels(QImage& image, QPainter& p, const LabelPlan& plan, bool keepRangeLabels, const ChartStyle& style,
                     double newestTime, double spanTime);
 
     ChartLabels labels_;
@@ -127,6 +143,7 @@ private:
     };
     std::array<RangeTexts, kChannelCount> rangeTexts_;
     LastPaint lastPaint_;
+    LabelPlan lastLabelPlan_;
     QRegion changed_;
 
     std::vector<TChartSample> records_;      // records F to F + L of the last paint
