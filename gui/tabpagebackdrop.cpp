@@ -14,6 +14,8 @@ TabPageBackdrop::TabPageBackdrop(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) 
     LookSoon();
 }
 
+QTabWidget* TabPageBackdrop::Tabs() const { return qobject_cast<QTabWidget*>(tabs_.data()); }
+
 std::optional<QColor> TabPageBackdrop::FillOf(const QWidget* page) const {
     const auto fill = fills_.constFind(page);
     if (fill == fills_.constEnd()) return std::nullopt;
@@ -61,16 +63,18 @@ void TabPageBackdrop::LookSoon() {
 
 void TabPageBackdrop::Forget() {
     fills_.clear();
-    if (!tabs_) return;
-    for (int i = 0; i < tabs_->count(); ++i) tabs_->widget(i)->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    QTabWidget* tabs = Tabs();
+    if (!tabs) return;
+    for (int i = 0; i < tabs->count(); ++i) tabs->widget(i)->setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void TabPageBackdrop::Look() {
-    if (!tabs_) return;
+    QTabWidget* tabs = Tabs();
+    if (!tabs) return;
     looking_ = true;
     fills_.clear();
-    for (int i = 0; i < tabs_->count(); ++i) {
-        QWidget* page = tabs_->widget(i);
+    for (int i = 0; i < tabs->count(); ++i) {
+        QWidget* page = tabs->widget(i);
         const std::optional<QColor> colour = UniformColourUnder(page);
         if (colour) fills_.insert(page, *colour);
         // Opaque only while it fills all of itself.
@@ -80,8 +84,10 @@ void TabPageBackdrop::Look() {
 }
 
 std::optional<QColor> TabPageBackdrop::UniformColourUnder(QWidget* page) const {
+    QTabWidget* tabs = Tabs();
     // Only a page in the stack the tab widget shows, with room, at its place.
-    if (page->autoFillBackground() || page->size().isEmpty() || !tabs_->isAncestorOf(page)) return std::nullopt;
+    if (!tabs || page->autoFillBackground() || page->size().isEmpty() || !tabs->isAncestorOf(page))
+        return std::nullopt;
     // What a widget paints itself where the page lies, without its children
     // or what lies behind it.
     const auto paintedUnder = [page](QWidget* widget) {
@@ -92,7 +98,7 @@ std::optional<QColor> TabPageBackdrop::UniformColourUnder(QWidget* page) const {
         return under;
     };
     // The stack between the tab widget and the page paints nothing of its own.
-    for (QWidget* between = page->parentWidget(); between != tabs_; between = between->parentWidget()) {
+    for (QWidget* between = page->parentWidget(); between != tabs; between = between->parentWidget()) {
         if (between->autoFillBackground()) return std::nullopt;
         const QImage own = paintedUnder(between);
         for (int y = 0; y < own.height(); ++y) {
@@ -101,7 +107,7 @@ std::optional<QColor> TabPageBackdrop::UniformColourUnder(QWidget* page) const {
                 if (line[x] != 0) return std::nullopt;
         }
     }
-    const QImage under = paintedUnder(tabs_.data());
+    const QImage under = paintedUnder(tabs);
     const QRgb first = under.pixel(0, 0);
     if (qAlpha(first) != 255) return std::nullopt;
     for (int y = 0; y < under.height(); ++y) {

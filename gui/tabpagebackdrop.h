@@ -34,7 +34,10 @@ private:
     void Forget();
     std::optional<QColor> UniformColourUnder(QWidget* page) const;
 
-    QPointer<QTabWidget> tabs_;
+    // Still a tab widget: not while its destructor deletes the pages.
+    QTabWidget* Tabs() const;
+
+    QPointer<QObject> tabs_;
     QHash<const QWidget*, QColor> fills_;
     bool looking_ = false;
     bool lookPending_ = false;
