@@ -487,13 +487,16 @@ TEST_F(LinkSim, LostSecondLineFailsTheMultimeterOfThatPollOnly) {
     sim->LoseSecondLines(1);
     ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("0\tDMM Value Error") == 1; }))
         << windows.LogText();
+    // The failed poll's own reading may still be on its way when its log
+    // line is seen: the readings after it are the ones to check.
     const std::size_t failed = readings.size();
-    ASSERT_TRUE(WaitUntil([&] { return readings.size() >= failed + 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return readings.size() >= failed + 5; }));
     EXPECT_EQ(windows.LoggedStartingWith("0\tDMM Value Error"), 1) << windows.LogText();
     EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
     const psusim::OutputReading out = sim->Measure();
     ExpectShownReadingsMatch(out.voltage, out.current, false);
-    for (std::size_t i = failed; i < readings.size(); ++i) EXPECT_NEAR(readings[i].DmmReading, out.voltage, 0.001);
+    for (std::size_t i = failed + 1; i < readings.size(); ++i)
+        EXPECT_NEAR(readings[i].DmmReading, out.voltage, 0.001);
 }
 
 // A reply that starts 860 ms into a 1000 ms time-out and trickles in at 20 ms
