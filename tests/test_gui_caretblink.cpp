@@ -3,6 +3,7 @@
 #include "gui/caretblink.h"
 
 #include "tests/eventwait.h"
+#include "tests/paintcounter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,6 @@
 #include <QWidget>
 
 namespace {
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 TEST(CaretBlink, StopsAfterAQuietWhileAndBlinksAgainWithInput) {
     QStyleHints* hints = QGuiApplication::styleHints();

@@ -3,6 +3,8 @@
 // and not the tab widget behind it.
 #include "gui/tabpagebackdrop.h"
 
+#include "tests/paintcounter.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,17 +16,6 @@
 #include <QWidget>
 
 namespace {
-
-class PaintCount : public QObject {
-public:
-    int events = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        events += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 struct TabWindow {
     TabWindow() {
@@ -68,15 +59,15 @@ TEST(TabPageBackdrop, SameScreenAndAChangeRepaintsOnlyThePage) {
     EXPECT_TRUE(page->testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_TRUE(filled.Shown() == without);
 
-    PaintCount tabsPaints;
-    PaintCount pagePaints;
+    PaintCounter tabsPaints;
+    PaintCounter pagePaints;
     filled.tabs->installEventFilter(&tabsPaints);
     page->installEventFilter(&pagePaints);
     filled.label->setText(QStringLiteral("12.004V"));
     plain.label->setText(QStringLiteral("12.004V"));
     EXPECT_TRUE(filled.Shown() == plain.Shown());
-    EXPECT_GE(pagePaints.events, 1);
-    EXPECT_EQ(tabsPaints.events, 0);
+    EXPECT_GE(pagePaints.paints, 1);
+    EXPECT_EQ(tabsPaints.paints, 0);
 
     // The other page once shown, and after a new size.
     filled.tabs->setCurrentIndex(1);
