@@ -89,22 +89,25 @@ void ChartLabels::SetUp(QImage& image, QPainter& painter, const QFont& font, con
     painter.setFont(font);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(background);
-    const QFontMetrics metrics = painter.fontMetrics();
-    ascent_ = metrics.ascent();
-    height_ = metrics.height();
-    widest_ = std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2);
-    margin_ = height_ / 4 + 2;
+    // Asked of the font engine at every paint they cost more than the labels' copies.
+    const Metrics::Key key{font, image.logicalDpiX(), image.logicalDpiY()};
+    if (!metrics_.known || !(metrics_.key == key)) {
+        const QFontMetrics metrics = painter.fontMetrics();
+        metrics_ = {true, key, metrics.ascent(), metrics.height(),
+                    std::max(metrics.maxWidth(), metrics.averageCharWidth() * 2)};
+    }
+    margin_ = metrics_.height / 4 + 2;
 }
 
 void ChartLabels::Render(Rendered& label) const {
-    const QSize size(static_cast<int>(label.text.size()) * widest_ + 2 * margin_, height_ + 2 * margin_);
+    const QSize size(static_cast<int>(label.text.size()) * metrics_.widest + 2 * margin_, metrics_.height + 2 * margin_);
     const auto draw = [&](QImage& picture) {
         QPainter p(&picture);
         p.setFont(label.font);
         p.setPen(label.colour);
         p.setBackgroundMode(Qt::OpaqueMode);
         p.setBackground(label.background);
-        p.drawText(QPoint(margin_, margin_ + ascent_), label.text);
+        p.drawText(QPoint(margin_, margin_ + metrics_.ascent), label.text);
     };
     // What the text fills: its background and the glyphs that reach beyond it.
     QImage probe(size, QImage::Format_ARGB32_Premultiplied);
@@ -142,12 +145,12 @@ void ChartLabels::Put(int slot, QPoint at, const QString& text, const QColor& co
 }
 
 void ChartLabels::PutChanging(QPoint at, const QString& text, const QColor& colour) {
-    Cover(QRect(at, QSize(static_cast<int>(text.size()) * widest_, height_))
+    Cover(QRect(at, QSize(static_cast<int>(text.size()) * metrics_.widest, metrics_.height))
                   .adjusted(-margin_, -margin_, margin_, margin_) &
               image_->rect(),
           -1);
     painter_->setPen(colour);
-    painter_->drawText(QPoint(at.x(), at.y() + ascent_), text);
+    changingText_.Draw(*painter_, QPoint(at.x(), at.y() + metrics_.ascent), text);
 }
 
 void ChartLabels::AddChanged(QRegion& changed) const {

@@ -4,6 +4,8 @@
 // span label changes at every paint and is drawn. What lay under the labels
 // is kept, so that a paint going on from the last picture can take them off.
 
+#include "gui/glyphtext.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -69,13 +71,27 @@ private:
     // Whether the slot's label was copied as the last paint copied it.
     bool Unchanged(int slot) const { return slot >= 0 && unchanged_[static_cast<std::size_t>(slot)]; }
 
+    // The font's measures, kept while the font and the picture's resolution stay.
+    struct Metrics {
+        struct Key {
+            QFont font;
+            int dpiX = 0;
+            int dpiY = 0;
+            bool operator==(const Key&) const = default;
+        };
+        bool known = false;
+        Key key;
+        int ascent = 0;
+        int height = 0;
+        int widest = 0;  // room for a character
+    };
+    Metrics metrics_;
+
     std::array<Rendered, kSlots> rendered_;
+    GlyphText changingText_;
     QImage* image_ = nullptr;
     QPainter* painter_ = nullptr;
     QColor background_;
-    int ascent_ = 0;
-    int height_ = 0;
-    int widest_ = 0;  // room for a character
     int margin_ = 0;  // room for glyphs that reach beyond their background
     std::vector<Covered> covered_;   // in drawing order
     std::vector<Covered> takenOff_;  // put back by the last TakeOff
