@@ -19,7 +19,7 @@ SparseGroupBox::InkKey SparseGroupBox::KeyNow() const {
             isCheckable(), isChecked(),
             isEnabled(), isActiveWindow(),
             hasFocus(),  palette().cacheKey(),
-            font().key(), style(),
+            font(),      style(),
             devicePixelRatioF()};
 }
 

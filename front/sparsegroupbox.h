@@ -29,7 +29,7 @@ private:
         bool active = false;
         bool focus = false;
         qint64 palette = 0;
-        QString font;
+        QFont font;
         const void* style = nullptr;
         qreal ratio = 0;
         bool operator==(const InkKey&) const = default;
