@@ -1,6 +1,10 @@
 #include "front/readoutlabel.h"
 
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QStyleOption>
 #include <QFontMetricsF>
 #include <QStyle>
 #include <QTextDocument>
@@ -60,18 +64,34 @@ const ReadoutLabel::Cell& ReadoutLabel::CellOf(QChar c) const {
     return cells_[c.unicode()] = {metrics.horizontalAdvance(c), metrics.leftBearing(c), metrics.rightBearing(c)};
 }
 
-QRect ReadoutLabel::ChangedRect(const QString& from, const QString& to) const {
-    const qsizetype length = to.size();
-    if (from.size() != length || from == to) return {};
+bool ReadoutLabel::Plain(const QString& text) const {
     // A text control (markup, selection) or a wrap lays the text out its own way.
     if (wordWrap() || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)))
-        return {};
+        return false;
     const Qt::TextFormat format = textFormat();
-    if (format == Qt::RichText || format == Qt::MarkdownText ||
-        (format == Qt::AutoText && (Qt::mightBeRichText(from) || Qt::mightBeRichText(to))))
-        return {};
+    if (format == Qt::RichText || format == Qt::MarkdownText || (format == Qt::AutoText && Qt::mightBeRichText(text)))
+        return false;
     // A mnemonic is drawn underlined once a buddy is set; a right-to-left text is aligned the other way.
-    if (from.contains(u'&') || to.contains(u'&') || from.isRightToLeft() || to.isRightToLeft()) return {};
+    return !text.contains(u'&') && !text.isRightToLeft();
+}
+
+QRect ReadoutLabel::TextBox() const {
+    QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    int indentPx = indent();
+    if (indentPx < 0 && frameWidth()) indentPx = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    if (indentPx > 0) {
+        if (align & Qt::AlignLeft) box.setLeft(box.left() + indentPx);
+        if (align & Qt::AlignRight) box.setRight(box.right() - indentPx);
+        if (align & Qt::AlignTop) box.setTop(box.top() + indentPx);
+        if (align & Qt::AlignBottom) box.setBottom(box.bottom() - indentPx);
+    }
+    return box;
+}
+
+QRect ReadoutLabel::ChangedRect(const QString& from, const QString& to) const {
+    const qsizetype length = to.size();
+    if (from.size() != length || from == to || !Plain(from) || !Plain(to)) return {};
 
     qsizetype first = 0;
     while (from.at(first) == to.at(first)) ++first;
@@ -96,14 +116,8 @@ QRect ReadoutLabel::ChangedRect(const QString& from, const QString& to) const {
     }
 
     // Where QLabel puts its text: the contents less margin and indent, aligned.
-    QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QRect box = TextBox();
     const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
-    int indentPx = indent();
-    if (indentPx < 0 && frameWidth()) indentPx = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
-    if (indentPx > 0) {
-        if (align & Qt::AlignLeft) box.setLeft(box.left() + indentPx);
-        if (align & Qt::AlignRight) box.setRight(box.right() - indentPx);
-    }
     const qreal width = pitch * static_cast<qreal>(length);
     qreal x = box.x();
     if (align & Qt::AlignRight)
@@ -122,12 +136,87 @@ void ReadoutLabel::ShowText(const QString& text) {
     const QRect changed = isVisible() && updatesEnabled() ? ChangedRect(from, text) : QRect();
     if (changed.isEmpty()) {
         setText(text);
-        return;
+    } else {
+        // setText marks the whole label for a repaint, and no public call takes
+        // that back; with updates held for the call it marks nothing.
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+        setText(text);
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+        update(changed);
     }
-    // setText marks the whole label for a repaint, and no public call takes
-    // that back; with updates held for the call it marks nothing.
-    setAttribute(Qt::WA_UpdatesDisabled, true);
-    setText(text);
-    setAttribute(Qt::WA_UpdatesDisabled, false);
-    update(changed);
+    if (isVisible()) CheckGlyphs();
+}
+
+void ReadoutLabel::paintEvent(QPaintEvent* event) {
+    if (!PaintFromGlyphs()) QLabel::paintEvent(event);
+}
+
+std::optional<std::pair<ReadoutLabel::Look, QPointF>> ReadoutLabel::GlyphLayout() {
+    const QString shown = text();
+    if (!Plain(shown)) return std::nullopt;
+    const auto measures = glyphText_.Measure(font(), *this, shown);
+    if (!measures) return std::nullopt;
+    const QRect box = TextBox();
+    const qreal height = measures->ascent + measures->descent;
+    // Beyond its box QLabel clips the text.
+    if (measures->advance > box.width() || height > box.height()) return std::nullopt;
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    qreal x = 0;
+    if (align & Qt::AlignRight)
+        x = box.width() - measures->advance;
+    else if (align & Qt::AlignHCenter)
+        x = (box.width() - measures->advance) / 2;
+    qreal y = 0;
+    if (align & Qt::AlignBottom)
+        y = box.height() - height;
+    else if (align & Qt::AlignVCenter)
+        y = (box.height() - height) / 2;
+    // A line is placed in 64ths of a pixel.
+    const auto placed = [](qreal v) { return std::round(v * 64) / 64; };
+    const QPointF baseline(placed(box.x() + x), placed(box.y() + y) + measures->ascent);
+    const Look look{measures->advance, size(),         contentsRect(), font(),      palette().cacheKey(),
+                    foregroundRole(),  isEnabled(),    isActiveWindow(), style(),   static_cast<int>(alignment()),
+                    margin(),          indent(),       frameStyle(),   lineWidth(), midLineWidth(),
+                    devicePixelRatioF()};
+    return std::pair{look, baseline};
+}
+
+bool ReadoutLabel::PaintFromGlyphs() {
+    if (painting_ == Painting::QLabelOnly) return false;
+    const auto layout = GlyphLayout();
+    if (!layout) return false;
+    if (painting_ == Painting::Either) {
+        const auto checked = std::find_if(checked_.begin(), checked_.end(),
+                                          [&](const auto& look) { return look.first == layout->first; });
+        if (checked == checked_.end() || !checked->second) return false;
+    }
+    // As QLabel draws a plain text: the frame, then the text in the style's pen.
+    QPainter p(this);
+    drawFrame(&p);
+    QStyleOption option;
+    option.initFrom(this);
+    p.setPen(QPen(option.palette.brush(foregroundRole()), p.pen().widthF()));
+    glyphText_.Draw(p, layout->second, text());
+    return true;
+}
+
+void ReadoutLabel::CheckGlyphs() {
+    // A handful of looks at most: sizes, colours, a text of another width.
+    constexpr std::size_t kMaxLooks = 16;
+    const auto layout = GlyphLayout();
+    if (!layout) return;
+    for (const auto& [look, same] : checked_)
+        if (look == layout->first) return;
+    if (checked_.size() >= kMaxLooks) checked_.clear();
+    const qreal ratio = devicePixelRatioF();
+    QImage byLabel((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    byLabel.setDevicePixelRatio(ratio);
+    byLabel.fill(Qt::transparent);
+    QImage byGlyphs = byLabel.copy();
+    painting_ = Painting::QLabelOnly;
+    render(&byLabel, QPoint(), QRegion(), RenderFlags());
+    painting_ = Painting::GlyphsOnly;
+    render(&byGlyphs, QPoint(), QRegion(), RenderFlags());
+    painting_ = Painting::Either;
+    checked_.emplace_back(layout->first, byLabel == byGlyphs);
 }

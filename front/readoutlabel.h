@@ -1,13 +1,19 @@
 #pragma once
 // A read-out label whose new text repaints only the characters that changed:
 // a reading that moves in its last digit redraws one or two glyphs of a
-// large font rather than all of them.
+// large font rather than all of them. A plain text is drawn from glyphs
+// shaped once, where that was found to give what QLabel draws.
+
+#include "gui/glyphtext.h"
 
 #include <QFont>
 #include <QLabel>
+#include <QPointF>
 #include <QRect>
 
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 class ReadoutLabel : public QLabel {
     Q_OBJECT
@@ -27,8 +33,46 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A one-line text QLabel lays out itself: no markup, wrap, selection,
+    // mnemonic or right-to-left text.
+    bool Plain(const QString& text) const;
+    // Where QLabel puts the text in: the contents less margin and indent.
+    QRect TextBox() const;
+
+    // What decides how QLabel draws the text, besides the text's characters.
+    struct Look {
+        qreal advance = 0;
+        QSize size;
+        QRect contents;
+        QFont font;
+        qint64 palette = 0;
+        int foreground = 0;
+        bool enabled = false;
+        bool active = false;
+        const void* style = nullptr;
+        int alignment = 0;
+        int margin = 0;
+        int indent = 0;
+        int frameStyle = 0;
+        int lineWidth = 0;
+        int midLineWidth = 0;
+        qreal ratio = 0;
+        bool operator==(const Look&) const = default;
+    };
+    // The text's look, and the baseline QLabel would draw it at, when it lays out from glyphs.
+    std::optional<std::pair<Look, QPointF>> GlyphLayout();
+    // Draws the label from glyphs when its look was found to give QLabel's pixels.
+    bool PaintFromGlyphs();
+    // Renders the label both ways and keeps whether they agree, once per look.
+    void CheckGlyphs();
+    enum class Painting { Either, QLabelOnly, GlyphsOnly };
+    Painting painting_ = Painting::Either;
+    std::vector<std::pair<Look, bool>> checked_;
+    GlyphText glyphText_;
+
     // Fills its own background when the panel under it is filled with the
     // same plain colour: the label is then opaque, and a new text repaints
     // the label alone rather than the panel under it too.

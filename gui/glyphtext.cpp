@@ -2,7 +2,6 @@
 
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPoint>
 #include <QRectF>
 #include <QTextLayout>
 
@@ -42,8 +41,10 @@ std::optional<Shaped> ShapeText(const QFont& font, QPaintDevice* device, const Q
 
 }  // namespace
 
-void GlyphText::Draw(QPainter& painter, QPoint baseline, const QString& text) {
-    if (!Known(painter, text)) {
+void GlyphText::Draw(QPainter& painter, QPointF baseline, const QString& text) {
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || painter.transform().type() > QTransform::TxTranslate ||
+        painter.layoutDirection() == Qt::RightToLeft || !Known(painter.font(), *device, text)) {
         painter.drawText(baseline, text);
         return;
     }
@@ -66,22 +67,25 @@ void GlyphText::Draw(QPainter& painter, QPoint baseline, const QString& text) {
     painter.drawGlyphRun(baseline, run_);
 }
 
-bool GlyphText::Known(QPainter& painter, const QString& text) {
-    QPaintDevice* device = painter.device();
-    if (text.isEmpty() || device == nullptr || painter.transform().type() > QTransform::TxTranslate ||
-        painter.layoutDirection() == Qt::RightToLeft)
-        return false;
-    const QFont font = painter.font();
-    if (font != font_ || device->logicalDpiX() != dpiX_ || device->logicalDpiY() != dpiY_) {
+std::optional<GlyphText::Measures> GlyphText::Measure(const QFont& font, QPaintDevice& device, const QString& text) {
+    if (!Known(font, device, text)) return std::nullopt;
+    Measures measures{0, ascent_, descent_};
+    for (const QChar c : text) measures.advance += glyphs_.find(c.unicode())->second.advance;
+    return measures;
+}
+
+bool GlyphText::Known(const QFont& font, QPaintDevice& device, const QString& text) {
+    if (text.isEmpty()) return false;
+    if (font != font_ || device.logicalDpiX() != dpiX_ || device.logicalDpiY() != dpiY_) {
         font_ = font;
-        dpiX_ = device->logicalDpiX();
-        dpiY_ = device->logicalDpiY();
+        dpiX_ = device.logicalDpiX();
+        dpiY_ = device.logicalDpiY();
         rawFont_ = QRawFont();
         glyphs_.clear();
     }
     for (const QChar c : text) {
         auto it = glyphs_.find(c.unicode());
-        if (it == glyphs_.end()) it = glyphs_.emplace(c.unicode(), Learn(*device, c)).first;
+        if (it == glyphs_.end()) it = glyphs_.emplace(c.unicode(), Learn(device, c)).first;
         if (!it->second.alone) return false;
     }
     return true;

@@ -14,17 +14,26 @@
 #include <QRawFont>
 #include <QString>
 
+#include <optional>
 #include <unordered_map>
 
 class QPaintDevice;
 class QPainter;
-class QPoint;
 
 class GlyphText {
 public:
     // As painter.drawText(baseline, text), with the painter's font, pen and,
     // in opaque mode, background.
-    void Draw(QPainter& painter, QPoint baseline, const QString& text);
+    void Draw(QPainter& painter, QPointF baseline, const QString& text);
+
+    // Whether text, in font on device, lays out from the glyphs shaped once,
+    // and its advance and the line's ascent and descent when it does.
+    struct Measures {
+        qreal advance = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+    std::optional<Measures> Measure(const QFont& font, QPaintDevice& device, const QString& text);
 
 private:
     struct Glyph {
@@ -33,7 +42,7 @@ private:
         qreal advance = 0;
     };
     // Whether every character of text lays out from its own glyph.
-    bool Known(QPainter& painter, const QString& text);
+    bool Known(const QFont& font, QPaintDevice& device, const QString& text);
     // Shapes c alone and beside every character seen so far.
     Glyph Learn(QPaintDevice& device, QChar c);
     // Whether the two characters of pair shape to their own glyphs, one advance apart.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QImage>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPalette>
 #include <QScreen>
@@ -44,28 +45,34 @@ struct Look {
 };
 
 // A window as the main window holds a read-out: a coloured panel under it.
+void Dress(QWidget& window, QLabel* label, const Look& look) {
+    window.setAutoFillBackground(true);
+    QPalette panel = window.palette();
+    panel.setColor(QPalette::Window, QColor(0x20, 0x30, 0x10));
+    window.setPalette(panel);
+    window.resize(300, 80);
+    label->setGeometry(10, 10, 260, 56);
+    QFont font(QString::fromLatin1(look.family));
+    font.setPixelSize(look.pixelSize);
+    font.setBold(look.bold);
+    font.setItalic(look.italic);
+    label->setFont(font);
+    label->setAlignment(look.alignment);
+    if (look.framed) {
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+    }
+    label->setMargin(look.margin);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(0x00, 0xE0, 0x40));
+    label->setPalette(p);
+}
+
 class ReadoutWindow {
 public:
     explicit ReadoutWindow(const Look& look) {
-        window.setAutoFillBackground(true);
-        QPalette panel = window.palette();
-        panel.setColor(QPalette::Window, QColor(0x20, 0x30, 0x10));
-        window.setPalette(panel);
-        window.resize(300, 80);
         label = new ReadoutLabel(&window);
-        label->setGeometry(10, 10, 260, 56);
-        QFont font(QString::fromLatin1(look.family));
-        font.setPixelSize(look.pixelSize);
-        font.setBold(look.bold);
-        font.setItalic(look.italic);
-        label->setFont(font);
-        label->setAlignment(look.alignment);
-        if (look.framed) {
-            label->setFrameShape(QFrame::Panel);
-            label->setFrameShadow(QFrame::Sunken);
-        }
-        label->setMargin(look.margin);
-        SetColour(QColor(0x00, 0xE0, 0x40));
+        Dress(window, label, look);
         window.show();
         Settle();
         label->installEventFilter(&painted);
@@ -224,6 +231,37 @@ TEST(ReadoutLabel, OnAPanelOfItsColourRepaintsAlone) {
     own.setColor(QPalette::Window, Qt::red);
     w.label->setPalette(own);
     EXPECT_FALSE(w.label->autoFillBackground());
+}
+
+// Drawn from glyphs shaped once, a read-out shows what a plain label shows,
+// in every look, as its text changes and after a new colour.
+TEST(ReadoutLabel, LooksLikeAPlainLabel) {
+    const QString texts[] = {QStringLiteral("12.003V"), QStringLiteral("12.004V"), QStringLiteral(" 4.956V"),
+                             QStringLiteral("20.137\u03A9"), QStringLiteral("9.998V"), QStringLiteral("AVAV To"),
+                             QStringLiteral("-0.0125  mA~")};
+    for (const Look& look : kLooks) {
+        QWidget plainWindow;
+        auto* plain = new QLabel(&plainWindow);
+        Dress(plainWindow, plain, look);
+        plainWindow.show();
+        ReadoutWindow w(look);
+        for (const bool recoloured : {false, true}) {
+            if (recoloured) {
+                w.SetColour(QColor(0xFF, 0x40, 0x00));
+                QPalette p = plain->palette();
+                p.setColor(QPalette::WindowText, QColor(0xFF, 0x40, 0x00));
+                plain->setPalette(p);
+            }
+            for (const QString& text : texts) {
+                w.label->ShowText(text);
+                plain->setText(text);
+                ReadoutWindow::Settle();
+                const QImage expected = plainWindow.screen()->grabWindow(plainWindow.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+                EXPECT_TRUE(w.Shown() == expected) << Name(look) << ": '" << text.toStdString() << "'";
+                EXPECT_TRUE(w.Repainted() == expected) << Name(look) << ": '" << text.toStdString() << "' repainted";
+            }
+        }
+    }
 }
 
 }  // namespace
