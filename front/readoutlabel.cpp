@@ -151,15 +151,13 @@ void ReadoutLabel::paintEvent(QPaintEvent* event) {
     if (!PaintFromGlyphs()) QLabel::paintEvent(event);
 }
 
-std::optional<std::pair<ReadoutLabel::Look, QPointF>> ReadoutLabel::GlyphLayout() {
+std::optional<ReadoutLabel::GlyphPlace> ReadoutLabel::GlyphLayout() {
     const QString shown = text();
     if (!Plain(shown)) return std::nullopt;
     const auto measures = glyphText_.Measure(font(), *this, shown);
     if (!measures) return std::nullopt;
     const QRect box = TextBox();
     const qreal height = measures->ascent + measures->descent;
-    // Beyond its box QLabel clips the text.
-    if (measures->advance > box.width() || height > box.height()) return std::nullopt;
     const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
     qreal x = 0;
     if (align & Qt::AlignRight)
@@ -178,7 +176,9 @@ std::optional<std::pair<ReadoutLabel::Look, QPointF>> ReadoutLabel::GlyphLayout(
                     foregroundRole(),  isEnabled(),    isActiveWindow(), style(),   static_cast<int>(alignment()),
                     margin(),          indent(),       frameStyle(),   lineWidth(), midLineWidth(),
                     devicePixelRatioF()};
-    return std::pair{look, baseline};
+    // A text reaching beyond its box is clipped to it.
+    const bool clipped = !QRectF(box).contains(QRectF(box.x() + x, box.y() + y, measures->advance, height));
+    return GlyphPlace{look, baseline, clipped};
 }
 
 bool ReadoutLabel::PaintFromGlyphs() {
@@ -187,7 +187,7 @@ bool ReadoutLabel::PaintFromGlyphs() {
     if (!layout) return false;
     if (painting_ == Painting::Either) {
         const auto checked = std::find_if(checked_.begin(), checked_.end(),
-                                          [&](const auto& look) { return look.first == layout->first; });
+                                          [&](const auto& look) { return look.first == layout->look; });
         if (checked == checked_.end() || !checked->second) return false;
     }
     // As QLabel draws a plain text: the frame, then the text in the style's pen.
@@ -196,7 +196,8 @@ bool ReadoutLabel::PaintFromGlyphs() {
     QStyleOption option;
     option.initFrom(this);
     p.setPen(QPen(option.palette.brush(foregroundRole()), p.pen().widthF()));
-    glyphText_.Draw(p, layout->second, text());
+    if (layout->clipped) p.setClipRect(TextBox(), Qt::IntersectClip);
+    glyphText_.Draw(p, layout->baseline, text());
     return true;
 }
 
@@ -206,7 +207,7 @@ void ReadoutLabel::CheckGlyphs() {
     const auto layout = GlyphLayout();
     if (!layout) return;
     for (const auto& [look, same] : checked_)
-        if (look == layout->first) return;
+        if (look == layout->look) return;
     if (checked_.size() >= kMaxLooks) checked_.clear();
     const qreal ratio = devicePixelRatioF();
     QImage byLabel((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -218,5 +219,5 @@ void ReadoutLabel::CheckGlyphs() {
     painting_ = Painting::GlyphsOnly;
     render(&byGlyphs, QPoint(), QRegion(), RenderFlags());
     painting_ = Painting::Either;
-    checked_.emplace_back(layout->first, byLabel == byGlyphs);
+    checked_.emplace_back(layout->look, byLabel == byGlyphs);
 }

@@ -62,8 +62,13 @@ private:
         qreal ratio = 0;
         bool operator==(const Look&) const = default;
     };
-    // The text's look, and the baseline QLabel would draw it at, when it lays out from glyphs.
-    std::optional<std::pair<Look, QPointF>> GlyphLayout();
+    // Where QLabel would draw the text, when it lays out from glyphs.
+    struct GlyphPlace {
+        Look look;
+        QPointF baseline;
+        bool clipped = false;  // to the text box
+    };
+    std::optional<GlyphPlace> GlyphLayout();
     // Draws the label from glyphs when its look was found to give QLabel's pixels.
     bool PaintFromGlyphs();
     // Renders the label both ways and keeps whether they agree, once per look.

@@ -112,6 +112,7 @@ const Look kLooks[] = {
     {"DejaVu Sans Mono", 17, false, true, Qt::AlignHCenter | Qt::AlignTop, true, 1},
     {"DejaVu Sans", 40, false, false, Qt::AlignRight | Qt::AlignVCenter, false, 0},
     {"DejaVu Serif", 38, false, true, Qt::AlignCenter, false, 0},
+    {"DejaVu Sans Mono", 52, false, false, Qt::AlignRight | Qt::AlignVCenter, true, 0},  // higher than its box
 };
 
 std::string Name(const Look& look) {
