@@ -1,12 +1,12 @@
 #include "front/readoutlabel.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
-#include <QStyleOption>
-#include <QFontMetricsF>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 
 #include <algorithm>
