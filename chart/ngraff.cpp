@@ -152,12 +152,11 @@ chart::ChartInput TNgrafF::Input() const {
 }
 
 chart::ChartStyle TNgrafF::Style() const {
-    chart::ChartStyle s;
-    s.colours = {ToQColor(ColorVoltage), ToQColor(ColorCurrent), ToQColor(ColorPower), ToQColor(ColorResistance),
-                 ToQColor(ColorDmm)};
-    s.spanLabel = ToQColor(ColorSpanLabel);
-    s.background = palette().color(QPalette::Window);
-    s.font = chartFont_;
-    s.rowHeight = rowHeight_;
-    return s;
+    // Built whole: a font made first and set after asks the application for its font.
+    return {{ToQColor(ColorVoltage), ToQColor(ColorCurrent), ToQColor(ColorPower), ToQColor(ColorResistance),
+             ToQColor(ColorDmm)},
+            ToQColor(ColorSpanLabel),
+            palette().color(QPalette::Window),
+            chartFont_,
+            rowHeight_};
 }

@@ -53,6 +53,7 @@ void ReadoutLabel::KeepCellsCurrent() const {
     const int dpi = logicalDpiY();
     if (cellDpi_ == dpi && cellFont_ == font()) return;
     cells_.clear();
+    xAdvance_.reset();
     cellFont_ = font();
     cellDpi_ = dpi;
 }
@@ -79,7 +80,11 @@ QRect ReadoutLabel::TextBox() const {
     QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
     int indentPx = indent();
-    if (indentPx < 0 && frameWidth()) indentPx = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    if (indentPx < 0 && frameWidth()) {
+        KeepCellsCurrent();
+        if (!xAdvance_) xAdvance_ = fontMetrics().horizontalAdvance(u'x');
+        indentPx = *xAdvance_ / 2 - margin();
+    }
     if (indentPx > 0) {
         if (align & Qt::AlignLeft) box.setLeft(box.left() + indentPx);
         if (align & Qt::AlignRight) box.setRight(box.right() - indentPx);

@@ -97,4 +97,5 @@ private:
     mutable QFont cellFont_;
     mutable int cellDpi_ = 0;
     mutable std::unordered_map<char16_t, Cell> cells_;
+    mutable std::optional<int> xAdvance_;  // of an "x", which sets a framed label's indent
 };
