@@ -29,6 +29,13 @@ QRect Opaque(const QImage& picture) {
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// Puts the pixels kept at from back into r of image.
+void PutBack(QImage& image, const QRect& r, const QRgb* from) {
+    for (int y = r.top(); y <= r.bottom(); ++y, from += r.width())
+        std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), from,
+                    static_cast<std::size_t>(r.width()) * sizeof(QRgb));
+}
+
 }  // namespace
 
 void ChartLabels::TakeOff(QImage& image) {
@@ -37,11 +44,8 @@ void ChartLabels::TakeOff(QImage& image) {
         // Newest first, so that overlapping labels give back what lay under the first.
         std::size_t end = underUsed_;
         for (auto it = covered_.rbegin(); it != covered_.rend(); ++it) {
-            const QRect& r = it->rect;
-            const QRgb* from = under_.data() + (end -= PixelsOf(r));
-            for (int y = r.top(); y <= r.bottom(); ++y, from += r.width())
-                std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), from,
-                            static_cast<std::size_t>(r.width()) * sizeof(QRgb));
+            end -= PixelsOf(it->rect);
+            PutBack(image, it->rect, under_.data() + end);
         }
         std::swap(takenOff_, covered_);
     }
@@ -54,12 +58,8 @@ void ChartLabels::TakeOffChanging(QImage& image) {
     unchanged_.fill(false);
     // The span label is drawn last: what lay under it is on top of the pile.
     while (!covered_.empty() && covered_.back().slot < 0) {
-        const QRect r = covered_.back().rect;
-        underUsed_ -= PixelsOf(r);
-        const QRgb* from = under_.data() + underUsed_;
-        for (int y = r.top(); y <= r.bottom(); ++y, from += r.width())
-            std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), from,
-                        static_cast<std::size_t>(r.width()) * sizeof(QRgb));
+        underUsed_ -= PixelsOf(covered_.back().rect);
+        PutBack(image, covered_.back().rect, under_.data() + underUsed_);
         takenOff_.push_back(covered_.back());
         covered_.pop_back();
     }

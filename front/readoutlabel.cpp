@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +150,6 @@ void ReadoutLabel::ShowText(const QString& text) {
         setAttribute(Qt::WA_UpdatesDisabled, false);
         update(changed);
     }
-    if (isVisible()) CheckGlyphs();
 }
 
 void ReadoutLabel::paintEvent(QPaintEvent* event) {
@@ -182,8 +182,9 @@ std::optional<ReadoutLabel::GlyphPlace> ReadoutLabel::GlyphLayout() {
                     margin(),          indent(),       frameStyle(),   lineWidth(), midLineWidth(),
                     devicePixelRatioF()};
     // A text reaching beyond its box is clipped to it.
-    const bool clipped = !QRectF(box).contains(QRectF(box.x() + x, box.y() + y, measures->advance, height));
-    return GlyphPlace{look, baseline, clipped};
+    std::optional<QRect> clip;
+    if (!QRectF(box).contains(QRectF(box.x() + x, box.y() + y, measures->advance, height))) clip = box;
+    return GlyphPlace{look, baseline, clip};
 }
 
 bool ReadoutLabel::PaintFromGlyphs() {
@@ -193,7 +194,12 @@ bool ReadoutLabel::PaintFromGlyphs() {
     if (painting_ == Painting::Either) {
         const auto checked = std::find_if(checked_.begin(), checked_.end(),
                                           [&](const auto& look) { return look.first == layout->look; });
-        if (checked == checked_.end() || !checked->second) return false;
+        if (checked == checked_.end()) {
+            // Found out after this paint, outside painting: QLabel draws it meanwhile.
+            CheckSoon();
+            return false;
+        }
+        if (!checked->second) return false;
     }
     // As QLabel draws a plain text: the frame, then the text in the style's pen.
     QPainter p(this);
@@ -201,9 +207,18 @@ bool ReadoutLabel::PaintFromGlyphs() {
     QStyleOption option;
     option.initFrom(this);
     p.setPen(QPen(option.palette.brush(foregroundRole()), p.pen().widthF()));
-    if (layout->clipped) p.setClipRect(TextBox(), Qt::IntersectClip);
+    if (layout->clip) p.setClipRect(*layout->clip, Qt::IntersectClip);
     glyphText_.Draw(p, layout->baseline, text());
     return true;
+}
+
+void ReadoutLabel::CheckSoon() {
+    if (checkPending_) return;
+    checkPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        checkPending_ = false;
+        if (isVisible()) CheckGlyphs();
+    });
 }
 
 void ReadoutLabel::CheckGlyphs() {

@@ -66,13 +66,16 @@ private:
     struct GlyphPlace {
         Look look;
         QPointF baseline;
-        bool clipped = false;  // to the text box
+        std::optional<QRect> clip;  // the text box, when the text reaches beyond it
     };
     std::optional<GlyphPlace> GlyphLayout();
     // Draws the label from glyphs when its look was found to give QLabel's pixels.
     bool PaintFromGlyphs();
     // Renders the label both ways and keeps whether they agree, once per look.
     void CheckGlyphs();
+    // The same once the events of the moment are through.
+    void CheckSoon();
+    bool checkPending_ = false;
     enum class Painting { Either, QLabelOnly, GlyphsOnly };
     Painting painting_ = Painting::Either;
     std::vector<std::pair<Look, bool>> checked_;

@@ -8,6 +8,20 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
+
+namespace {
+
+bool EveryPixelIs(const QImage& image, QRgb pixel) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(line, line + image.width(), [pixel](QRgb p) { return p == pixel; })) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 TabPageBackdrop::TabPageBackdrop(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) {
     tabs->installEventFilter(this);
     for (int i = 0; i < tabs->count(); ++i) tabs->widget(i)->installEventFilter(this);
@@ -99,21 +113,10 @@ std::optional<QColor> TabPageBackdrop::UniformColourUnder(QWidget* page) const {
     };
     // The stack between the tab widget and the page paints nothing of its own.
     for (QWidget* between = page->parentWidget(); between != tabs; between = between->parentWidget()) {
-        if (between->autoFillBackground()) return std::nullopt;
-        const QImage own = paintedUnder(between);
-        for (int y = 0; y < own.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(own.constScanLine(y));
-            for (int x = 0; x < own.width(); ++x)
-                if (line[x] != 0) return std::nullopt;
-        }
+        if (between->autoFillBackground() || !EveryPixelIs(paintedUnder(between), 0)) return std::nullopt;
     }
     const QImage under = paintedUnder(tabs);
     const QRgb first = under.pixel(0, 0);
-    if (qAlpha(first) != 255) return std::nullopt;
-    for (int y = 0; y < under.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(under.constScanLine(y));
-        for (int x = 0; x < under.width(); ++x)
-            if (line[x] != first) return std::nullopt;
-    }
+    if (qAlpha(first) != 255 || !EveryPixelIs(under, first)) return std::nullopt;
     return QColor::fromRgb(first);
 }
