@@ -355,7 +355,8 @@ void LinkSession::Act(const QueuedCommand& cmd) {
         const std::string text = ReplaceAll(cmd.Text, ";;", ";");
         dialogue_->SendCommand(text);
         if (text.find('?') != std::string::npos) {
-            const std::string reply = dialogue_->ReceiveAnswer(RecvTimeout.load(), MoreLines());
+            const std::string reply =
+                dialogue_->ReceiveAnswer(RecvTimeout.load(), QueryCount(text), SerialDialogue::Trailing::Joined);
             Show(std::to_string(dialogue_->LastError()) + "\t" + reply);
         }
         break;
@@ -394,8 +395,8 @@ bool LinkSession::Poll() {
     const std::int64_t elapsed = now - previousPoll_;
     const PollSettings settings = PollSettings::FromShared();
     dialogue_->SendCommand(settings.HasDmm ? "MEAS:ALL:INFO?;CONF:ALL?" : "MEAS:ALL:INFO?");
-    const std::string reply = dialogue_->ReceiveAnswer(
-        RecvTimeout.load(), settings.HasDmm ? SerialDialogue::MoreLines::SecondLine : SerialDialogue::MoreLines::None);
+    const std::string reply =
+        dialogue_->ReceiveAnswer(RecvTimeout.load(), settings.HasDmm ? 2 : 1, SerialDialogue::Trailing::Stale);
     // No answer: nothing to publish, and the next poll is due at once.
     if (reply.empty()) return false;
 

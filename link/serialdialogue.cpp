@@ -5,6 +5,8 @@
 #include "app/sharedtext.h"
 #include "link/pollreply.h"
 
+#include <algorithm>
+
 SerialDialogue::SerialDialogue(std::unique_ptr<ISerialPort> port, Hooks hooks)
     : port_(std::move(port)), hooks_(std::move(hooks)) {}
 
@@ -64,29 +66,43 @@ void SerialDialogue::SendFinal(std::string_view command) {
     }
 }
 
-void SerialDialogue::Settle() {
-    outOfStep_ = false;
-    const std::int64_t limit = TickMs() + kSettleLimitMs;
-    while (TickMs() < limit && port_->CanRead(kSettleQuietMs)) port_->RecvPacket(0);
+void LineGaps::Add(int ms) {
+    if (ms > current_) current_ = ms;
+    if (++count_ < kPeriodLines) return;
+    previous_ = current_;
+    current_ = 0;
+    count_ = 0;
 }
 
-std::string SerialDialogue::ReceiveAnswer(int timeoutMs, MoreLines more) {
-    std::string reply = ReceiveReply(timeoutMs, more);
-    if (failed_ || closed_ || lastError_ != 0) return reply;
+int SerialDialogue::QuietMs() const {
+    return std::clamp(2 * gaps_.Slowest(), kSettleQuietMs, kMaxSettleQuietMs);
+}
+
+void SerialDialogue::Settle() {
+    outOfStep_ = false;
+    settled_ = true;
+    const int quiet = QuietMs();
+    const std::int64_t limit = TickMs() + kSettleLimitMs + 2 * quiet;
+    while (TickMs() < limit && port_->CanRead(quiet)) port_->RecvPacket(0);
+}
+
+bool SerialDialogue::MoreComesWithinQuietTime() {
     try {
-        if (port_->WaitingDataEx() > 0) {
-            // Our answer, if it has come, is behind the one just taken.
-            outOfStep_ = true;
-            return {};
-        }
+        return port_->CanRead(QuietMs());
     } catch (...) {
         ReportCaught("Receive");
     }
-    return reply;
+    return false;
 }
 
-std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
-    if (failed_ || closed_) return {};
+void SerialDialogue::NoteLineWait(std::int64_t since) {
+    // After a settle the line may have been an earlier command's, held back
+    // by a stall: no measure of the supply's pace.
+    if (!settled_) gaps_.Add(static_cast<int>(std::min<std::int64_t>(TickMs() - since, kMaxSettleQuietMs)));
+}
+
+std::string SerialDialogue::ReceiveFirstLine(int timeoutMs) {
+    const std::int64_t since = TickMs();
     std::string line = port_->RecvString(timeoutMs);
     CutLine(line);
     lastError_ = port_->LastError();
@@ -99,25 +115,73 @@ std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
         }
     } else {
         errorRun_ = 0;
+        NoteLineWait(since);
     }
+    return line;
+}
+
+bool SerialDialogue::ReceiveNextLine(int timeoutMs, std::string& line) {
+    try {
+        const std::int64_t since = TickMs();
+        std::string next = port_->RecvString(timeoutMs);
+        if (port_->LastError() == 0) {
+            NoteLineWait(since);
+            CutLine(next);
+            line.append(",").append(next);
+            return true;
+        }
+    } catch (...) {
+        ReportCaught("Receive");
+    }
+    // It may still come, after the next command.
+    outOfStep_ = true;
+    return false;
+}
+
+std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing trailing) {
+    if (failed_ || closed_) return {};
+    std::string answer = ReceiveFirstLine(timeoutMs);
+    if (lastError_ != 0 || failed_) return answer;
+    bool whole = true;
+    for (int i = 1; i < std::min(lines, kMaxAnswerLines) && whole; ++i) whole = ReceiveNextLine(timeoutMs, answer);
+    if (whole) {
+        if (trailing == Trailing::Joined) {
+            // An answer of more lines than asked for is shown whole; the line
+            // is quiet after it.
+            for (int joined = 0; joined < kMaxJoinedLines && MoreComesWithinQuietTime(); ++joined) {
+                if (!ReceiveNextLine(timeoutMs, answer)) break;
+            }
+            settled_ = false;
+        } else {
+            bool stale = false;
+            try {
+                // In step, anything already behind it is an earlier command's
+                // answer's rest; after a settle, whatever comes before the
+                // line falls quiet.
+                stale = port_->WaitingDataEx() > 0 || (settled_ && MoreComesWithinQuietTime());
+            } catch (...) {
+                ReportCaught("Receive");
+            }
+            if (stale) {
+                // Our answer, if it has come, is behind the one just taken.
+                outOfStep_ = true;
+                return {};
+            }
+            settled_ = false;
+        }
+    }
+    receivedChars_ += static_cast<std::int64_t>(answer.size());
+    CommaSeparateLines(answer);
+    return answer;
+}
+
+std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
+    if (failed_ || closed_) return {};
+    std::string line = ReceiveFirstLine(timeoutMs);
     int joined = 0;
     if (more == MoreLines::Waiting && !failed_) {
         AwaitMoreLines();
         JoinWaitingLines(line, joined, timeoutMs);
-    } else if (more == MoreLines::SecondLine && lastError_ == 0) {
-        // Asked for two answers: wait for the second as long as for the first.
-        try {
-            std::string second = port_->RecvString(timeoutMs);
-            if (port_->LastError() == 0) {
-                CutLine(second);
-                line.append(",").append(second);
-            } else {
-                // It may still come, after the next command.
-                outOfStep_ = true;
-            }
-        } catch (...) {
-            ReportCaught("Receive");
-        }
     }
     receivedChars_ += static_cast<std::int64_t>(line.size());
     CommaSeparateLines(line);
@@ -189,4 +253,14 @@ std::string SerialDialogue::ReceiveLineDirect(int timeoutMs) {
 void SerialDialogue::CutLine(std::string& line) {
     // Copied only when it is cut: nearly every line is far shorter.
     if (line.size() > kMaxLineBytes) line = CutUtf8(line, kMaxLineBytes);
+}
+
+int QueryCount(std::string_view command) {
+    int queries = 0;
+    for (std::size_t start = 0; start <= command.size();) {
+        const std::size_t end = std::min(command.find(';', start), command.size());
+        if (command.substr(start, end - start).find('?') != std::string_view::npos) ++queries;
+        start = end + 1;
+    }
+    return queries;
 }

@@ -13,21 +13,42 @@
 #include <string>
 #include <string_view>
 
+// The slowest waits for a reply line of the recent exchanges: the larger of
+// the slowest in the current and in the last period of lines, so one slow
+// reply is forgotten after a while and a steady pace never is.
+class LineGaps {
+public:
+    static constexpr int kPeriodLines = 256;
+    void Add(int ms);
+    int Slowest() const { return current_ > previous_ ? current_ : previous_; }
+
+private:
+    int current_ = 0;
+    int previous_ = 0;
+    int count_ = 0;
+};
+
 class SerialDialogue {
 public:
     // Longest reply line kept; the rest of a longer line is dropped.
     static constexpr std::size_t kMaxLineBytes = 4096;
-    // Extra lines joined to one multimeter reply at most.
+    // Lines joined to one reply beyond those asked for, at most.
     static constexpr int kMaxJoinedLines = 8;
+    // Lines awaited for one answer at most, whatever the queries.
+    static constexpr int kMaxAnswerLines = 64;
     // Longest wait for lines that may follow a reply.
     static constexpr int kMoreLinesPauseMs = 20;
     // Receive errors in a row that are still tolerated.
     static constexpr int kMaxErrorRun = 7;
     // Serial error code that is counted but not reported.
     static constexpr int kQuietError = 110;
-    // Out of step, the line must be quiet this long before the next command.
+    // Out of step, the line must be quiet at least this long before the next
+    // command, and longer than twice the slowest line gap the supply has shown.
     static constexpr int kSettleQuietMs = 50;
-    // A line that never falls quiet delays a command at most this long.
+    // The quiet time never grows beyond this.
+    static constexpr int kMaxSettleQuietMs = 1000;
+    // A line that never falls quiet delays a command at most this long, plus
+    // twice the quiet time.
     static constexpr int kSettleLimitMs = 1000;
 
     struct Hooks {
@@ -44,8 +65,13 @@ public:
     // What follows the first line of a reply.
     enum class MoreLines {
         None,
-        Waiting,     // lines that come within a short pause are joined
-        SecondLine,  // a second line is awaited up to the time-out, then waiting ones are joined at once
+        Waiting,  // lines that come within a short pause are joined
+    };
+
+    // What lines that come after the expected ones of an answer are.
+    enum class Trailing {
+        Stale,   // they show the answer was an earlier command's
+        Joined,  // they belong to it: joined while they come within the quiet time
     };
 
     // Sends the command and a line feed. When replies may belong to earlier
@@ -58,12 +84,15 @@ public:
     void SendFinal(std::string_view command);
     // One reply (a port exception passes through), more lines joined by
     // commas as asked; line ends become commas. Only the first line's errors
-    // are shown and counted. A SecondLine reply takes two lines, no more.
+    // are shown and counted.
     std::string ReceiveReply(int timeoutMs, MoreLines more);
-    // The reply to the command just sent: as ReceiveReply, but when more is
-    // waiting than the command can have caused, the reply is an earlier
-    // command's and none is returned ("" with the port's code).
-    std::string ReceiveAnswer(int timeoutMs, MoreLines more);
+    // The answer to the command just sent: `lines` lines, one per query, each
+    // awaited up to the time-out and joined by commas. Only the first line's
+    // errors are shown and counted. With Trailing::Stale, more lines behind
+    // them mean the answer was an earlier command's, and none is returned
+    // ("" with the port's code); after a settle the line must stay quiet for
+    // the quiet time before the answer is taken.
+    std::string ReceiveAnswer(int timeoutMs, int lines, Trailing trailing);
     // One line straight from the port: no error counting, no joining.
     std::string ReceiveLineDirect(int timeoutMs);
     // The replies may belong to earlier commands: settle before the next one.
@@ -83,8 +112,21 @@ private:
     void Fail();
     // Logs what a catch block caught while doing `step`.
     void ReportCaught(const char* step);
-    // Drops what arrives until the line has been quiet for kSettleQuietMs.
+    // Drops what arrives until the line has been quiet for the quiet time.
     void Settle();
+    // How long the line must be quiet to tell that no more of a reply comes.
+    int QuietMs() const;
+    // The first line of a reply, with the error rules; an error leaves the
+    // link out of step.
+    std::string ReceiveFirstLine(int timeoutMs);
+    // One more line of a reply, awaited up to the time-out; false when none
+    // came (the link is then out of step: it may still come).
+    bool ReceiveNextLine(int timeoutMs, std::string& line);
+    // A line that came after waiting for it: the wait is a line gap of the
+    // supply, unless the replies were not known to be in step.
+    void NoteLineWait(std::int64_t since);
+    // Whether anything arrives within the quiet time.
+    bool MoreComesWithinQuietTime();
     // Returns when more than a stray byte has come, or after the pause.
     void AwaitMoreLines();
     // Joins the lines that are already waiting.
@@ -101,9 +143,17 @@ private:
     bool sendFailed_ = false;
     bool closed_ = false;
     bool outOfStep_ = false;
+    // A settle went before the command on its way: its answer is taken only
+    // once the line stays quiet after it.
+    bool settled_ = false;
+    LineGaps gaps_;
     std::string sendBuffer_;  // the command with its line feed, kept for its storage
 };
 
 // A reply's lines as one text: line ends become commas, and runs of commas
 // shrink as three rounds of replacing ",," by "," shrink them.
 void CommaSeparateLines(std::string& text);
+
+// How many answers a typed command asks for: its ";"-separated parts that
+// hold a "?".
+int QueryCount(std::string_view command);

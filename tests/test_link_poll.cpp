@@ -59,6 +59,16 @@ TEST(LinkReply, LineEndsAndCommaRunsShrinkAsThreeRoundsOfReplacing) {
     }
 }
 
+// A typed command expects one answer line per query it holds.
+TEST(LinkReply, TypedCommandExpectsOneLinePerQuery) {
+    const std::pair<const char*, int> cases[] = {
+        {"*IDN?", 1},          {"VOLT:LIM?;CURR:LIM?", 2}, {"VOLT 5;VOLT?", 1},
+        {"MEAS:ALL?;*IDN?", 2}, {"VOLT?;", 1},              {";CURR?;;OUTP?", 2},
+        {"OUTP ON", 0},         {"", 0},                    {"?;?;?", 3},
+    };
+    for (const auto& [command, queries] : cases) EXPECT_EQ(QueryCount(command), queries) << command;
+}
+
 TEST(LinkPoll, FieldsAndStatusWord) {
     struct Case {
         const char* flagsAndMode;  // fields 4 to 7

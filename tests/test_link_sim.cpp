@@ -300,15 +300,15 @@ TEST_F(LinkSim, TooLittleDataUnsupportedModel) {
     EXPECT_EQ(windows.front.Count(fmIdentified), 0);
 }
 
-// An operator's query on a multimeter model: a line that follows within the
-// pause is joined to the reply; one that comes later is not waited for.
-TEST_F(LinkSim, OperatorQueryOnMultimeterModelJoinsTheLineThatFollowsPromptly) {
+// An operator's two queries on a multimeter model: the second answer is
+// shown with the first however long after it comes within the time-out.
+TEST_F(LinkSim, OperatorQueryOnMultimeterModelShowsTheSecondAnswerHoweverLate) {
     StartSim(Options("SPM3103"));
     ManualMeasure = true;
     Connect(sim->SlavePath());
     ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmIdentified) == 1; }));
     const std::string first = "0\t0.000,";  // output off
-    for (const auto& [gapMs, joined] : {std::pair{5, true}, std::pair{300, false}}) {
+    for (const int gapMs : {5, 300}) {
         windows.log.clear();
         sim->SetLineTiming(0ms, std::chrono::milliseconds(gapMs));
         Mailbox().Put(tcSendQuery, "MEAS:ALL:INFO?;CONF:ALL?");
@@ -316,7 +316,7 @@ TEST_F(LinkSim, OperatorQueryOnMultimeterModelJoinsTheLineThatFollowsPromptly) {
         const std::string reply = *std::find_if(windows.log.begin(), windows.log.end(), [&](const std::string& l) {
             return l.compare(0, first.size(), first) == 0;
         });
-        EXPECT_EQ(std::count(reply.begin(), reply.end(), ',') > 6, joined) << gapMs << " ms: " << reply;
+        EXPECT_NE(reply.find(",VOLT:DC,"), std::string::npos) << gapMs << " ms: " << reply;
         ProcessFor(gapMs + 50);
     }
 }
@@ -607,11 +607,14 @@ int PollOf(double volts) { return static_cast<int>(std::lround((volts - 1) * 100
 
 class LinkInStep : public LinkSim {
 protected:
-    void StartNumbered(const std::string& model) {
+    // lineGap: every reply line starts this long after the one before.
+    void StartNumbered(const std::string& model, std::chrono::milliseconds lineGap = 0ms) {
         RecvTimeout = 1000;  // the window's own: five seconds of stall are five time-outs
         StartSim(Options(model));
         sim->SetOutput(true);
         sim->NumberReplies(true);
+        sim->SetLineTiming(lineGap, 0ms);
+        exchange = 120ms + 3 * lineGap;
         dmm = model.rfind("SPM", 0) == 0;
         Connect(sim->SlavePath());
         ASSERT_TRUE(Running());
@@ -635,7 +638,7 @@ protected:
         }
         // One poll at a time: each reading is exactly the answer to it.
         ManualMeasure = true;
-        ProcessFor(200);
+        ProcessFor(static_cast<int>(exchange.count()) + 80);  // the poll on its way is through
         for (int i = 0; i < 4; ++i) {
             const std::uint64_t seq = ReadingSnapshot().Sequence;
             Mailbox().Put(tcPoll, "");
@@ -645,7 +648,7 @@ protected:
             if (dmm) {
                 EXPECT_EQ(PollOf(r.DmmReading), sim->PollCount()) << r.DmmConf;
             }
-            ProcessFor(120);  // the next poll is due
+            ProcessFor(static_cast<int>(exchange.count()));  // the next poll is due
         }
         EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
         EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error"), 0) << windows.LogText();
@@ -662,6 +665,7 @@ protected:
         ASSERT_GE(windows.LoggedStartingWith("Recv error: 9997"), 1);
     }
     bool dmm = false;
+    std::chrono::milliseconds exchange{120};  // a poll and its answer, and the pause after it
 };
 
 TEST_F(LinkInStep, AfterAStall) {
@@ -699,6 +703,83 @@ TEST_F(LinkInStep, QueryTypedAfterAStallGetsItsOwnAnswer) {
     EXPECT_EQ(windows.LoggedStartingWith("0\tReading Error: [OWON"), 0) << windows.LogText();
     EXPECT_EQ(windows.LoggedStartingWith("0\t1."), 0) << windows.LogText();  // no measurement for it
 }
+
+// A multimeter model that sends each reply line 60 or 150 ms after the last:
+// longer than a fixed quiet time, so the multimeter line of a poll comes
+// after any such pause.
+class LinkInStepSlowLines : public LinkInStep, public ::testing::WithParamInterface<int> {
+protected:
+    void StartSlow() {
+        CollectReadings();
+        StartNumbered("SPM3103", std::chrono::milliseconds(GetParam()));
+    }
+    // No reading, from the start on, went with another poll's multimeter
+    // line or was anything but a poll's answer.
+    void ExpectEveryReadingItsOwnPolls() {
+        const int polls = sim->PollCount();
+        for (const PublishedReadings& r : readings) {
+            if (!(r.MeasuredVoltage > InvalidValue)) continue;
+            EXPECT_GE(PollOf(r.MeasuredVoltage), 1) << r.MeasuredVoltage;
+            EXPECT_LE(PollOf(r.MeasuredVoltage), polls) << r.MeasuredVoltage;
+            if (r.DmmReading > InvalidValue) {
+                EXPECT_EQ(PollOf(r.DmmReading), PollOf(r.MeasuredVoltage)) << r.DmmConf;
+            }
+        }
+    }
+};
+
+TEST_P(LinkInStepSlowLines, AfterAStall) {
+    StartSlow();
+    sim->Stall(3000ms);
+    ProcessFor(3000);
+    ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("Recv error: 9997") >= 2; })) << windows.LogText();
+    ExpectBackInStep();
+    ExpectEveryReadingItsOwnPolls();
+}
+
+TEST_P(LinkInStepSlowLines, AfterATypedQueryOfTwoLines) {
+    StartSlow();
+    const std::pair<const char*, const char*> typed[] = {
+        {"*IDN?;VOLT:LIM?", "0\tOWON,SPM3103,2305117,FV:V3.1.2,30.000"},
+        {"MEAS:ALL:INFO?;CONF:ALL?", "0\t1."},
+    };
+    for (const auto& [query, answer] : typed) {
+        SCOPED_TRACE(query);
+        windows.log.clear();
+        Mailbox().Put(tcSendQuery, query);
+        ASSERT_TRUE(WaitUntil([&] { return windows.LoggedStartingWith("0\t") == 1; })) << windows.LogText();
+        EXPECT_EQ(windows.LoggedStartingWith(answer), 1) << windows.LogText();
+        ProcessFor(500);
+    }
+    ExpectBackInStep();
+    ExpectEveryReadingItsOwnPolls();
+}
+
+INSTANTIATE_TEST_SUITE_P(LineGapMs, LinkInStepSlowLines, ::testing::Values(60, 150));
+
+// A typed command of several queries shows one answer for each, on models
+// with and without a multimeter, and polling goes on in step.
+class LinkTypedQueries : public LinkInStep, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinkTypedQueries, ShowEveryAnswer) {
+    const std::string model = GetParam();
+    StartNumbered(model);
+    const std::string idn = "OWON," + model + ",2305117,FV:V3.1.2";
+    const std::pair<const char*, std::string> typed[] = {
+        {"VOLT:LIM?;CURR:LIM?", "30.000,10.000"},
+        {"*IDN?;VOLT:LIM?", idn + ",30.000"},
+        {"VOLT?;;CURR?", "12.000,2.000"},
+        {"CURR:LIM?;VOLT:LIM?;*IDN?", "10.000,30.000," + idn},
+    };
+    for (const auto& [query, answer] : typed) {
+        Mailbox().Put(tcSendQuery, query);
+        EXPECT_TRUE(WaitUntil([&] { return windows.Logged("0\t" + answer); })) << query << "\n" << windows.LogText();
+    }
+    ExpectBackInStep();
+    EXPECT_FALSE(windows.Logged("0\t")) << windows.LogText();  // no empty answer
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LinkTypedQueries, ::testing::Values("SPE3102", "SPM3103"));
 
 TEST_F(LinkInStep, MegabyteLineIsOneErrorAndPollingGoesOn) {
     StartNumbered("SPE3102");
