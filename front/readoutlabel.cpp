@@ -1,5 +1,7 @@
 #include "front/readoutlabel.h"
 
+#include "gui/devicegrid.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QImage>
@@ -177,10 +179,13 @@ std::optional<ReadoutLabel::GlyphPlace> ReadoutLabel::GlyphLayout() {
     // A line is placed in 64ths of a pixel.
     const auto placed = [](qreal v) { return std::round(v * 64) / 64; };
     const QPointF baseline(placed(box.x() + x), placed(box.y() + y) + measures->ascent);
+    const qreal ratio = devicePixelRatioF();
+    const std::optional<QPoint> grid = DeviceGridOffset(*this, ratio);
+    if (!grid) return std::nullopt;
     const Look look{measures->advance, size(),         contentsRect(), font(),      palette().cacheKey(),
                     foregroundRole(),  isEnabled(),    isActiveWindow(), style(),   static_cast<int>(alignment()),
                     margin(),          indent(),       frameStyle(),   lineWidth(), midLineWidth(),
-                    devicePixelRatioF()};
+                    ratio,             *grid};
     // A text reaching beyond its box is clipped to it.
     std::optional<QRect> clip;
     if (!QRectF(box).contains(QRectF(box.x() + x, box.y() + y, measures->advance, height))) clip = box;
@@ -229,15 +234,20 @@ void ReadoutLabel::CheckGlyphs() {
     for (const auto& [look, same] : checked_)
         if (look == layout->look) return;
     if (checked_.size() >= kMaxLooks) checked_.clear();
-    const qreal ratio = devicePixelRatioF();
-    QImage byLabel((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    // Where the window's device pixels meet the label: glyphs and QLabel's
+    // text may round apart at one fraction of a device pixel and not another.
+    const qreal ratio = layout->look.ratio;
+    const QPoint at = layout->look.grid;
+    const QSizeF reach = QSizeF(at.x() + width(), at.y() + height()) * ratio;
+    QImage byLabel(static_cast<int>(std::ceil(reach.width())), static_cast<int>(std::ceil(reach.height())),
+                   QImage::Format_ARGB32_Premultiplied);
     byLabel.setDevicePixelRatio(ratio);
     byLabel.fill(Qt::transparent);
     QImage byGlyphs = byLabel.copy();
     painting_ = Painting::QLabelOnly;
-    render(&byLabel, QPoint(), QRegion(), RenderFlags());
+    render(&byLabel, at, QRegion(), RenderFlags());
     painting_ = Painting::GlyphsOnly;
-    render(&byGlyphs, QPoint(), QRegion(), RenderFlags());
+    render(&byGlyphs, at, QRegion(), RenderFlags());
     painting_ = Painting::Either;
     checked_.emplace_back(layout->look, byLabel == byGlyphs);
 }

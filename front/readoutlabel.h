@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 
@@ -60,6 +61,7 @@ private:
         int lineWidth = 0;
         int midLineWidth = 0;
         qreal ratio = 0;
+        QPoint grid;  // where the window's device pixels meet the label
         bool operator==(const Look&) const = default;
     };
     // Where QLabel would draw the text, when it lays out from glyphs.
