@@ -40,8 +40,7 @@ std::optional<QColor> TabPageBackdrop::FillOf(const QWidget* page) const {
     return fill->colour;
 }
 
-bool TabPageBackdrop::StillMeetsTheGrid(const QWidget* page, const Fill& fill) {
-    const qreal ratio = page->devicePixelRatioF();
+bool TabPageBackdrop::StillMeetsTheGrid(const QWidget* page, qreal ratio, const Fill& fill) {
     return ratio == fill.ratio && DeviceGridOffset(*page, ratio) == fill.grid;
 }
 
@@ -69,7 +68,8 @@ bool TabPageBackdrop::eventFilter(QObject* watched, QEvent* event) {
             // Before the page's own painting, as an autofilled background.
             QPainter p(page);
             for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) p.fillRect(r, fill->colour);
-            if (!StillMeetsTheGrid(page, *fill)) {
+            // A widget's painter scales to device pixels by the ratio alone.
+            if (!StillMeetsTheGrid(page, p.deviceTransform().m11(), *fill)) {
                 // Found on other device pixels (another screen, another place):
                 // the frame under the page painted again, then a new look.
                 LookSoon();

@@ -36,7 +36,7 @@ private:
         qreal ratio = 1;
         QPoint grid;
     };
-    static bool StillMeetsTheGrid(const QWidget* page, const Fill& fill);
+    static bool StillMeetsTheGrid(const QWidget* page, qreal ratio, const Fill& fill);
 
     // Finds again what the frame shows under each page, once the events
     // of the moment are through: rendering the frame sends events itself.

@@ -22,10 +22,16 @@
 
 namespace {
 
+// A pane of one colour in a thin border: on a scaled screen the style's own
+// frame reaches into a page's last device row; this one at 1.5 only where the
+// page lies half a device pixel in, and at 2 never.
+const QString kBorderedPane = QStringLiteral("QTabWidget::pane { border: 1px solid black; background: #336699; }");
+
 struct TabWindow {
-    explicit TabWindow(QPoint at = QPoint(10, 10)) {
+    explicit TabWindow(QPoint at = QPoint(10, 10), const QString& styleSheet = QString()) {
         window.resize(320, 200);
         tabs = new QTabWidget(&window);
+        tabs->setStyleSheet(styleSheet);
         tabs->setGeometry(at.x(), at.y(), 300, 180);
         auto* first = new QWidget;
         label = new QLabel(QStringLiteral("12.003V"), first);
@@ -63,6 +69,8 @@ TEST(TabPageBackdrop, SameScreenAsWithout) {
         {"shown", [](TabWindow&) {}},
         {"page repainted after the look", [](TabWindow& w) { w.tabs->currentWidget()->update(); }},
         {"new text", [](TabWindow& w) { w.label->setText(QStringLiteral("12.004V")); }},
+        // No event for the page: it lies as it did in the tab widget.
+        {"moved by a pixel", [](TabWindow& w) { w.tabs->move(w.tabs->pos() + QPoint(1, 1)); }},
         {"other page first shown", [](TabWindow& w) { w.tabs->setCurrentIndex(1); }},
         {"page repainted after a new size",
          [](TabWindow& w) {
@@ -74,20 +82,22 @@ TEST(TabPageBackdrop, SameScreenAsWithout) {
         {"first page again", [](TabWindow& w) { w.tabs->setCurrentIndex(0); }},
         {"smaller", [](TabWindow& w) { w.tabs->resize(297, 171); }},
     };
-    for (const QPoint at : {QPoint(10, 10), QPoint(11, 13), QPoint(13, 11)}) {
-        TabWindow plain(at);
-        plain.Show();
-        TabWindow filled(at);
-        auto* backdrop = new TabPageBackdrop(filled.tabs);
-        filled.Show();
-        if (AskedRatio() == 1) {
-            EXPECT_TRUE(backdrop->FillOf(filled.tabs->widget(0)).has_value());
-        }
-        for (const Step& step : steps) {
-            step.act(plain);
-            step.act(filled);
-            EXPECT_EQ(DifferingPixels(filled.Shown(), plain.Shown()), 0)
-                << step.what << " at " << at.x() << "," << at.y();
+    for (const QString& styleSheet : {QString(), kBorderedPane}) {
+        for (const QPoint at : {QPoint(10, 10), QPoint(11, 13), QPoint(13, 11)}) {
+            TabWindow plain(at, styleSheet);
+            plain.Show();
+            TabWindow filled(at, styleSheet);
+            auto* backdrop = new TabPageBackdrop(filled.tabs);
+            filled.Show();
+            if (AskedRatio() == 1) {
+                EXPECT_TRUE(backdrop->FillOf(filled.tabs->widget(0)).has_value());
+            }
+            for (const Step& step : steps) {
+                step.act(plain);
+                step.act(filled);
+                EXPECT_EQ(DifferingPixels(filled.Shown(), plain.Shown()), 0)
+                    << step.what << " at " << at.x() << "," << at.y() << (styleSheet.isEmpty() ? "" : ", bordered");
+            }
         }
     }
 }
@@ -95,30 +105,35 @@ TEST(TabPageBackdrop, SameScreenAsWithout) {
 // A page that fills itself is opaque: a change on it repaints the page, not
 // the tab widget behind it.
 TEST(TabPageBackdrop, AChangeRepaintsOnlyThePage) {
-    TabWindow filled;
-    auto* backdrop = new TabPageBackdrop(filled.tabs);
-    filled.Show();
-    QWidget* page = filled.tabs->widget(0);
-    // On a scaled screen the frame may reach into the page's device pixels.
-    if (AskedRatio() != 1 && !backdrop->FillOf(page)) GTEST_SKIP() << "no fill at this ratio";
-    ASSERT_TRUE(backdrop->FillOf(page).has_value());
-    EXPECT_TRUE(page->testAttribute(Qt::WA_OpaquePaintEvent));
+    bool filledAny = false;
+    for (const QString& styleSheet : {QString(), kBorderedPane}) {
+        TabWindow filled(QPoint(11, 13), styleSheet);
+        auto* backdrop = new TabPageBackdrop(filled.tabs);
+        filled.Show();
+        QWidget* page = filled.tabs->widget(0);
+        // On a scaled screen the frame may reach into the page's device pixels.
+        if (AskedRatio() != 1 && !backdrop->FillOf(page)) continue;
+        filledAny = true;
+        ASSERT_TRUE(backdrop->FillOf(page).has_value());
+        EXPECT_TRUE(page->testAttribute(Qt::WA_OpaquePaintEvent));
 
-    PaintCounter tabsPaints;
-    PaintCounter pagePaints;
-    filled.tabs->installEventFilter(&tabsPaints);
-    page->installEventFilter(&pagePaints);
-    filled.label->setText(QStringLiteral("12.004V"));
-    filled.Shown();
-    EXPECT_GE(pagePaints.paints, 1);
-    EXPECT_EQ(tabsPaints.paints, 0);
+        PaintCounter tabsPaints;
+        PaintCounter pagePaints;
+        filled.tabs->installEventFilter(&tabsPaints);
+        page->installEventFilter(&pagePaints);
+        filled.label->setText(QStringLiteral("12.004V"));
+        filled.Shown();
+        EXPECT_GE(pagePaints.paints, 1);
+        EXPECT_EQ(tabsPaints.paints, 0);
 
-    // The other page too, once shown and after a new size.
-    filled.tabs->setCurrentIndex(1);
-    filled.window.resize(360, 240);
-    filled.tabs->resize(340, 220);
-    filled.Shown();
-    EXPECT_TRUE(backdrop->FillOf(filled.tabs->widget(1)).has_value());
+        // The other page too, once shown and after a new size.
+        filled.tabs->setCurrentIndex(1);
+        filled.window.resize(360, 240);
+        filled.tabs->resize(340, 220);
+        filled.Shown();
+        EXPECT_TRUE(backdrop->FillOf(filled.tabs->widget(1)).has_value());
+    }
+    if (!filledAny) GTEST_SKIP() << "no page fills itself at this ratio";
 }
 
 // Moved to a screen of another ratio and back, the screen is the one without
