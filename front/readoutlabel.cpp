@@ -1,7 +1,5 @@
 #include "front/readoutlabel.h"
 
-#include "gui/devicegrid.h"
-
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QImage>
@@ -159,6 +157,9 @@ void ReadoutLabel::paintEvent(QPaintEvent* event) {
 }
 
 std::optional<ReadoutLabel::GlyphPlace> ReadoutLabel::GlyphLayout() {
+    // On a scaled screen the glyphs' edges were seen to smooth unlike
+    // QLabel's where a rendering of the label alone agreed: QLabel draws.
+    if (devicePixelRatioF() != 1) return std::nullopt;
     const QString shown = text();
     if (!Plain(shown)) return std::nullopt;
     const auto measures = glyphText_.Measure(font(), *this, shown);
@@ -179,13 +180,10 @@ std::optional<ReadoutLabel::GlyphPlace> ReadoutLabel::GlyphLayout() {
     // A line is placed in 64ths of a pixel.
     const auto placed = [](qreal v) { return std::round(v * 64) / 64; };
     const QPointF baseline(placed(box.x() + x), placed(box.y() + y) + measures->ascent);
-    const qreal ratio = devicePixelRatioF();
-    const std::optional<QPoint> grid = DeviceGridOffset(*this, ratio);
-    if (!grid) return std::nullopt;
     const Look look{measures->advance, size(),         contentsRect(), font(),      palette().cacheKey(),
                     foregroundRole(),  isEnabled(),    isActiveWindow(), style(),   static_cast<int>(alignment()),
                     margin(),          indent(),       frameStyle(),   lineWidth(), midLineWidth(),
-                    ratio,             *grid};
+                    devicePixelRatioF()};
     // A text reaching beyond its box is clipped to it.
     std::optional<QRect> clip;
     if (!QRectF(box).contains(QRectF(box.x() + x, box.y() + y, measures->advance, height))) clip = box;
@@ -234,20 +232,15 @@ void ReadoutLabel::CheckGlyphs() {
     for (const auto& [look, same] : checked_)
         if (look == layout->look) return;
     if (checked_.size() >= kMaxLooks) checked_.clear();
-    // Where the window's device pixels meet the label: glyphs and QLabel's
-    // text may round apart at one fraction of a device pixel and not another.
-    const qreal ratio = layout->look.ratio;
-    const QPoint at = layout->look.grid;
-    const QSizeF reach = QSizeF(at.x() + width(), at.y() + height()) * ratio;
-    QImage byLabel(static_cast<int>(std::ceil(reach.width())), static_cast<int>(std::ceil(reach.height())),
-                   QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = devicePixelRatioF();
+    QImage byLabel((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     byLabel.setDevicePixelRatio(ratio);
     byLabel.fill(Qt::transparent);
     QImage byGlyphs = byLabel.copy();
     painting_ = Painting::QLabelOnly;
-    render(&byLabel, at, QRegion(), RenderFlags());
+    render(&byLabel, QPoint(), QRegion(), RenderFlags());
     painting_ = Painting::GlyphsOnly;
-    render(&byGlyphs, at, QRegion(), RenderFlags());
+    render(&byGlyphs, QPoint(), QRegion(), RenderFlags());
     painting_ = Painting::Either;
     checked_.emplace_back(layout->look, byLabel == byGlyphs);
 }

@@ -2,13 +2,13 @@
 // A read-out label whose new text repaints only the characters that changed:
 // a reading that moves in its last digit redraws one or two glyphs of a
 // large font rather than all of them. A plain text is drawn from glyphs
-// shaped once, where that was found to give what QLabel draws.
+// shaped once, where that was found to give what QLabel draws, on a screen
+// that is not scaled.
 
 #include "gui/glyphtext.h"
 
 #include <QFont>
 #include <QLabel>
-#include <QPoint>
 #include <QPointF>
 #include <QRect>
 
@@ -61,7 +61,6 @@ private:
         int lineWidth = 0;
         int midLineWidth = 0;
         qreal ratio = 0;
-        QPoint grid;  // where the window's device pixels meet the label
         bool operator==(const Look&) const = default;
     };
     // Where QLabel would draw the text, when it lays out from glyphs.
