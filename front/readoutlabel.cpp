@@ -157,6 +157,9 @@ void ReadoutLabel::paintEvent(QPaintEvent* event) {
 }
 
 std::optional<ReadoutLabel::GlyphPlace> ReadoutLabel::GlyphLayout() {
+    // On a scaled screen the glyphs' edges were seen to smooth unlike
+    // QLabel's where a rendering of the label alone agreed: QLabel draws.
+    if (devicePixelRatioF() != 1) return std::nullopt;
     const QString shown = text();
     if (!Plain(shown)) return std::nullopt;
     const auto measures = glyphText_.Measure(font(), *this, shown);

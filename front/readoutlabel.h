@@ -2,7 +2,8 @@
 // A read-out label whose new text repaints only the characters that changed:
 // a reading that moves in its last digit redraws one or two glyphs of a
 // large font rather than all of them. A plain text is drawn from glyphs
-// shaped once, where that was found to give what QLabel draws.
+// shaped once, where that was found to give what QLabel draws, on a screen
+// that is not scaled.
 
 #include "gui/glyphtext.h"
 

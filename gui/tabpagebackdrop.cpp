@@ -1,5 +1,7 @@
 #include "gui/tabpagebackdrop.h"
 
+#include "gui/devicegrid.h"
+
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -9,13 +11,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-bool EveryPixelIs(const QImage& image, QRgb pixel) {
-    for (int y = 0; y < image.height(); ++y) {
+bool EveryPixelIs(const QImage& image, const QRect& area, QRgb pixel) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (!std::all_of(line, line + image.width(), [pixel](QRgb p) { return p == pixel; })) return false;
+        if (!std::all_of(line + area.left(), line + area.right() + 1, [pixel](QRgb p) { return p == pixel; }))
+            return false;
     }
     return true;
 }
@@ -33,7 +37,11 @@ QTabWidget* TabPageBackdrop::Tabs() const { return qobject_cast<QTabWidget*>(tab
 std::optional<QColor> TabPageBackdrop::FillOf(const QWidget* page) const {
     const auto fill = fills_.constFind(page);
     if (fill == fills_.constEnd()) return std::nullopt;
-    return *fill;
+    return fill->colour;
+}
+
+bool TabPageBackdrop::StillMeetsTheGrid(const QWidget* page, qreal ratio, const Fill& fill) {
+    return ratio == fill.ratio && DeviceGridOffset(*page, ratio) == fill.grid;
 }
 
 bool TabPageBackdrop::eventFilter(QObject* watched, QEvent* event) {
@@ -44,6 +52,10 @@ bool TabPageBackdrop::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
         case QEvent::PaletteChange:
         case QEvent::StyleChange:
+        case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        case QEvent::DevicePixelRatioChange:
+#endif
         case QEvent::LayoutRequest: LookSoon(); break;
         default: break;
         }
@@ -55,7 +67,14 @@ bool TabPageBackdrop::eventFilter(QObject* watched, QEvent* event) {
         if (fill != fills_.constEnd()) {
             // Before the page's own painting, as an autofilled background.
             QPainter p(page);
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) p.fillRect(r, *fill);
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) p.fillRect(r, fill->colour);
+            // A widget's painter scales to device pixels by the ratio alone.
+            if (!StillMeetsTheGrid(page, p.deviceTransform().m11(), *fill)) {
+                // Found on other device pixels (another screen, another place):
+                // the frame under the page painted again, then a new look.
+                LookSoon();
+                if (QTabWidget* tabs = Tabs()) tabs->update(QRect(page->mapTo(tabs, QPoint(0, 0)), page->size()));
+            }
         }
     } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
         LookSoon();
@@ -89,34 +108,48 @@ void TabPageBackdrop::Look() {
     fills_.clear();
     for (int i = 0; i < tabs->count(); ++i) {
         QWidget* page = tabs->widget(i);
-        const std::optional<QColor> colour = UniformColourUnder(page);
-        if (colour) fills_.insert(page, *colour);
+        const std::optional<Fill> fill = UniformColourUnder(page);
+        if (fill) fills_.insert(page, *fill);
         // Opaque only while it fills all of itself.
-        page->setAttribute(Qt::WA_OpaquePaintEvent, colour.has_value());
+        page->setAttribute(Qt::WA_OpaquePaintEvent, fill.has_value());
     }
     looking_ = false;
 }
 
-std::optional<QColor> TabPageBackdrop::UniformColourUnder(QWidget* page) const {
+std::optional<TabPageBackdrop::Fill> TabPageBackdrop::UniformColourUnder(QWidget* page) const {
     QTabWidget* tabs = Tabs();
     // Only a page in the stack the tab widget shows, with room, at its place.
     if (!tabs || page->autoFillBackground() || page->size().isEmpty() || !tabs->isAncestorOf(page))
         return std::nullopt;
+    // Rendered at the screen's ratio, meeting the device pixels as the window
+    // does: at 1.5 or 2 a frame line may reach into the page's first or last
+    // device row.
+    const qreal ratio = page->devicePixelRatioF();
+    const std::optional<QPoint> at = DeviceGridOffset(*page, ratio);
+    if (!at) return std::nullopt;
+    const QPointF from = QPointF(*at) * ratio;
+    const QPointF to = QPointF(*at + QPoint(page->width(), page->height())) * ratio;
+    // Every device pixel the page touches, whole or in part.
+    const QRect area(QPoint(static_cast<int>(std::floor(from.x())), static_cast<int>(std::floor(from.y()))),
+                     QPoint(static_cast<int>(std::ceil(to.x())) - 1, static_cast<int>(std::ceil(to.y())) - 1));
     // What a widget paints itself where the page lies, without its children
     // or what lies behind it.
-    const auto paintedUnder = [page](QWidget* widget) {
-        QImage under(page->size(), QImage::Format_ARGB32_Premultiplied);
+    const auto paintedUnder = [&](QWidget* widget) {
+        QImage under(area.right() + 1, area.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
+        under.setDevicePixelRatio(ratio);
         under.fill(Qt::transparent);
-        widget->render(&under, QPoint(0, 0), QRegion(QRect(page->mapTo(widget, QPoint(0, 0)), page->size())),
+        widget->render(&under, *at, QRegion(QRect(page->mapTo(widget, QPoint(0, 0)), page->size())),
                        QWidget::RenderFlags());
         return under;
     };
     // The stack between the tab widget and the page paints nothing of its own.
     for (QWidget* between = page->parentWidget(); between != tabs; between = between->parentWidget()) {
-        if (between->autoFillBackground() || !EveryPixelIs(paintedUnder(between), 0)) return std::nullopt;
+        if (between->autoFillBackground() || !EveryPixelIs(paintedUnder(between), area, 0)) return std::nullopt;
     }
+    // A device pixel the frame leaves out stays transparent, one it draws a
+    // line on takes another colour: either way no fill.
     const QImage under = paintedUnder(tabs);
-    const QRgb first = under.pixel(0, 0);
-    if (qAlpha(first) != 255 || !EveryPixelIs(under, first)) return std::nullopt;
-    return QColor::fromRgb(first);
+    const QRgb first = under.pixel(area.topLeft());
+    if (qAlpha(first) != 255 || !EveryPixelIs(under, area, first)) return std::nullopt;
+    return Fill{QColor::fromRgb(first), ratio, *at};
 }

@@ -2,16 +2,23 @@
 // is on the screen after such a repaint must be what a whole repaint shows.
 #include "front/readoutlabel.h"
 
+#include "tests/screenpixels.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPalette>
+#include <QPoint>
+#include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 #include <string>
@@ -42,6 +49,7 @@ struct Look {
     Qt::Alignment alignment;
     bool framed;
     int margin;
+    QPoint at{10, 10};  // where the label lies in its window
 };
 
 // A window as the main window holds a read-out: a coloured panel under it.
@@ -51,7 +59,7 @@ void Dress(QWidget& window, QLabel* label, const Look& look) {
     panel.setColor(QPalette::Window, QColor(0x20, 0x30, 0x10));
     window.setPalette(panel);
     window.resize(300, 80);
-    label->setGeometry(10, 10, 260, 56);
+    label->setGeometry(QRect(look.at, QSize(260, 56)));
     QFont font(QString::fromLatin1(look.family));
     font.setPixelSize(look.pixelSize);
     font.setBold(look.bold);
@@ -75,6 +83,7 @@ public:
         Dress(window, label, look);
         window.show();
         Settle();
+        EXPECT_EQ(window.devicePixelRatioF(), AskedRatio());
         label->installEventFilter(&painted);
     }
 
@@ -92,7 +101,7 @@ public:
     // What the screen holds, not a fresh rendering.
     QImage Shown() {
         Settle();
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return ScreenPixels(window);
     }
 
     QImage Repainted() {
@@ -113,12 +122,16 @@ const Look kLooks[] = {
     {"DejaVu Sans", 40, false, false, Qt::AlignRight | Qt::AlignVCenter, false, 0},
     {"DejaVu Serif", 38, false, true, Qt::AlignCenter, false, 0},
     {"DejaVu Sans Mono", 52, false, false, Qt::AlignRight | Qt::AlignVCenter, true, 0},  // higher than its box
+    // Three quarters of a device pixel down at 1.25, where its glyphs land
+    // otherwise than at the top of an image.
+    {"DejaVu Sans Mono", 11, true, false, Qt::AlignCenter, false, 0, {10, 11}},
 };
 
 std::string Name(const Look& look) {
     return std::string(look.family) + " " + std::to_string(look.pixelSize) + (look.bold ? " bold" : "") +
            (look.italic ? " italic" : "") + (look.framed ? " framed" : "") + " align " +
-           std::to_string(int(look.alignment));
+           std::to_string(int(look.alignment)) + " at " + std::to_string(look.at.x()) + "," +
+           std::to_string(look.at.y());
 }
 
 TEST(ReadoutLabel, ShowsWhatAWholeRepaintShows) {
@@ -257,10 +270,63 @@ TEST(ReadoutLabel, LooksLikeAPlainLabel) {
                 w.label->ShowText(text);
                 plain->setText(text);
                 ReadoutWindow::Settle();
-                const QImage expected = plainWindow.screen()->grabWindow(plainWindow.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-                EXPECT_TRUE(w.Shown() == expected) << Name(look) << ": '" << text.toStdString() << "'";
-                EXPECT_TRUE(w.Repainted() == expected) << Name(look) << ": '" << text.toStdString() << "' repainted";
+                const QImage expected = ScreenPixels(plainWindow);
+                EXPECT_EQ(DifferingPixels(w.Shown(), expected), 0) << Name(look) << ": '" << text.toStdString() << "'";
+                EXPECT_EQ(DifferingPixels(w.Repainted(), expected), 0)
+                    << Name(look) << ": '" << text.toStdString() << "' repainted";
             }
+        }
+    }
+}
+
+// Moved to another place on the device pixels, as a new layout moves it, a
+// read-out still shows what a plain label shows there.
+TEST(ReadoutLabel, MovedLooksLikeAPlainLabel) {
+    const Look& look = kLooks[7];
+    QWidget plainWindow;
+    auto* plain = new QLabel(&plainWindow);
+    Dress(plainWindow, plain, look);
+    plainWindow.show();
+    ReadoutWindow w(look);
+    for (const QPoint at : {QPoint(10, 10), QPoint(10, 11), QPoint(11, 13), QPoint(10, 10)}) {
+        w.label->move(at);
+        plain->move(at);
+        for (const QString& text : {QStringLiteral("12.003V"), QStringLiteral("12.004V")}) {
+            w.label->ShowText(text);
+            plain->setText(text);
+            ReadoutWindow::Settle();
+            EXPECT_EQ(DifferingPixels(w.Shown(), ScreenPixels(plainWindow)), 0)
+                << "at " << at.x() << "," << at.y() << ": '" << text.toStdString() << "'";
+        }
+    }
+}
+
+// Moved to a screen of another ratio and back, a read-out shows what a
+// plain label shows there: a check at one ratio is not used at another.
+TEST(ReadoutLabel, OnAScreenOfAnotherRatio) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2) GTEST_SKIP() << "one screen";
+    const Look& look = kLooks[7];
+    QWidget plainWindow;
+    auto* plain = new QLabel(&plainWindow);
+    Dress(plainWindow, plain, look);
+    plainWindow.show();
+    ReadoutWindow w(look);
+    // The other screens, then the first again.
+    QList<QScreen*> order;
+    for (QScreen* screen : screens)
+        if (screen != w.window.screen()) order.append(screen);
+    order.append(w.window.screen());
+    for (QScreen* screen : order) {
+        for (QWidget* window : {&plainWindow, &w.window}) window->windowHandle()->setScreen(screen);
+        ReadoutWindow::Settle();
+        ASSERT_EQ(w.window.devicePixelRatioF(), screen->devicePixelRatio());
+        for (const QString& text : {QStringLiteral("12.003V"), QStringLiteral("12.004V")}) {
+            w.label->ShowText(text);
+            plain->setText(text);
+            ReadoutWindow::Settle();
+            EXPECT_EQ(DifferingPixels(w.Shown(), ScreenPixels(plainWindow)), 0)
+                << screen->name().toStdString() << ": '" << text.toStdString() << "'";
         }
     }
 }
