@@ -247,6 +247,29 @@ TEST(ReadoutLabel, OnAPanelOfItsColourRepaintsAlone) {
     EXPECT_FALSE(w.label->autoFillBackground());
 }
 
+// A read-out and, in a window of its own, a plain label of the same look,
+// both shown, and what each screen holds after the same text.
+struct ReadoutAndPlainLabel {
+    // The plain label's window shows first, on the screen a new window gets.
+    explicit ReadoutAndPlainLabel(const Look& look) : plain(ShownPlain(plainWindow, look)), readout(look) {}
+    static QLabel* ShownPlain(QWidget& window, const Look& look) {
+        auto* label = new QLabel(&window);
+        Dress(window, label, look);
+        window.show();
+        return label;
+    }
+    void Show(const QString& text) {
+        readout.label->ShowText(text);
+        plain->setText(text);
+        ReadoutWindow::Settle();
+    }
+    qint64 Differing() { return DifferingPixels(readout.Shown(), ScreenPixels(plainWindow)); }
+
+    QWidget plainWindow;
+    QLabel* plain;
+    ReadoutWindow readout;
+};
+
 // Drawn from glyphs shaped once, a read-out shows what a plain label shows,
 // in every look, as its text changes and after a new colour.
 TEST(ReadoutLabel, LooksLikeAPlainLabel) {
@@ -254,25 +277,20 @@ TEST(ReadoutLabel, LooksLikeAPlainLabel) {
                              QStringLiteral("20.137\u03A9"), QStringLiteral("9.998V"), QStringLiteral("AVAV To"),
                              QStringLiteral("-0.0125  mA~")};
     for (const Look& look : kLooks) {
-        QWidget plainWindow;
-        auto* plain = new QLabel(&plainWindow);
-        Dress(plainWindow, plain, look);
-        plainWindow.show();
-        ReadoutWindow w(look);
+        ReadoutAndPlainLabel both(look);
         for (const bool recoloured : {false, true}) {
             if (recoloured) {
-                w.SetColour(QColor(0xFF, 0x40, 0x00));
-                QPalette p = plain->palette();
+                both.readout.SetColour(QColor(0xFF, 0x40, 0x00));
+                QPalette p = both.plain->palette();
                 p.setColor(QPalette::WindowText, QColor(0xFF, 0x40, 0x00));
-                plain->setPalette(p);
+                both.plain->setPalette(p);
             }
             for (const QString& text : texts) {
-                w.label->ShowText(text);
-                plain->setText(text);
-                ReadoutWindow::Settle();
-                const QImage expected = ScreenPixels(plainWindow);
-                EXPECT_EQ(DifferingPixels(w.Shown(), expected), 0) << Name(look) << ": '" << text.toStdString() << "'";
-                EXPECT_EQ(DifferingPixels(w.Repainted(), expected), 0)
+                both.Show(text);
+                const QImage expected = ScreenPixels(both.plainWindow);
+                EXPECT_EQ(DifferingPixels(both.readout.Shown(), expected), 0)
+                    << Name(look) << ": '" << text.toStdString() << "'";
+                EXPECT_EQ(DifferingPixels(both.readout.Repainted(), expected), 0)
                     << Name(look) << ": '" << text.toStdString() << "' repainted";
             }
         }
@@ -282,21 +300,13 @@ TEST(ReadoutLabel, LooksLikeAPlainLabel) {
 // Moved to another place on the device pixels, as a new layout moves it, a
 // read-out still shows what a plain label shows there.
 TEST(ReadoutLabel, MovedLooksLikeAPlainLabel) {
-    const Look& look = kLooks[7];
-    QWidget plainWindow;
-    auto* plain = new QLabel(&plainWindow);
-    Dress(plainWindow, plain, look);
-    plainWindow.show();
-    ReadoutWindow w(look);
+    ReadoutAndPlainLabel both(kLooks[7]);
     for (const QPoint at : {QPoint(10, 10), QPoint(10, 11), QPoint(11, 13), QPoint(10, 10)}) {
-        w.label->move(at);
-        plain->move(at);
+        both.readout.label->move(at);
+        both.plain->move(at);
         for (const QString& text : {QStringLiteral("12.003V"), QStringLiteral("12.004V")}) {
-            w.label->ShowText(text);
-            plain->setText(text);
-            ReadoutWindow::Settle();
-            EXPECT_EQ(DifferingPixels(w.Shown(), ScreenPixels(plainWindow)), 0)
-                << "at " << at.x() << "," << at.y() << ": '" << text.toStdString() << "'";
+            both.Show(text);
+            EXPECT_EQ(both.Differing(), 0) << "at " << at.x() << "," << at.y() << ": '" << text.toStdString() << "'";
         }
     }
 }
@@ -306,27 +316,19 @@ TEST(ReadoutLabel, MovedLooksLikeAPlainLabel) {
 TEST(ReadoutLabel, OnAScreenOfAnotherRatio) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.size() < 2) GTEST_SKIP() << "one screen";
-    const Look& look = kLooks[7];
-    QWidget plainWindow;
-    auto* plain = new QLabel(&plainWindow);
-    Dress(plainWindow, plain, look);
-    plainWindow.show();
-    ReadoutWindow w(look);
+    ReadoutAndPlainLabel both(kLooks[7]);
     // The other screens, then the first again.
     QList<QScreen*> order;
     for (QScreen* screen : screens)
-        if (screen != w.window.screen()) order.append(screen);
-    order.append(w.window.screen());
+        if (screen != both.readout.window.screen()) order.append(screen);
+    order.append(both.readout.window.screen());
     for (QScreen* screen : order) {
-        for (QWidget* window : {&plainWindow, &w.window}) window->windowHandle()->setScreen(screen);
+        for (QWidget* window : {&both.plainWindow, &both.readout.window}) window->windowHandle()->setScreen(screen);
         ReadoutWindow::Settle();
-        ASSERT_EQ(w.window.devicePixelRatioF(), screen->devicePixelRatio());
+        ASSERT_EQ(both.readout.window.devicePixelRatioF(), screen->devicePixelRatio());
         for (const QString& text : {QStringLiteral("12.003V"), QStringLiteral("12.004V")}) {
-            w.label->ShowText(text);
-            plain->setText(text);
-            ReadoutWindow::Settle();
-            EXPECT_EQ(DifferingPixels(w.Shown(), ScreenPixels(plainWindow)), 0)
-                << screen->name().toStdString() << ": '" << text.toStdString() << "'";
+            both.Show(text);
+            EXPECT_EQ(both.Differing(), 0) << screen->name().toStdString() << ": '" << text.toStdString() << "'";
         }
     }
 }
