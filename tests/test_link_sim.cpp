@@ -301,9 +301,10 @@ TEST_F(LinkSim, TooLittleDataUnsupportedModel) {
 }
 
 // An operator's two queries on a multimeter model: the second answer is
-// shown with the first however long after it comes within the time-out.
+// shown with the first however long after it comes, within the time-out.
 TEST_F(LinkSim, OperatorQueryOnMultimeterModelShowsTheSecondAnswerHoweverLate) {
     StartSim(Options("SPM3103"));
+    RecvTimeout = 1000;  // the window's own
     ManualMeasure = true;
     Connect(sim->SlavePath());
     ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmIdentified) == 1; }));
