@@ -26,6 +26,13 @@ bool OwnCell(QChar c) {
     return category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
            category != QChar::Mark_Enclosing && category != QChar::Other_Format;
 }
+
+// How far into room of the box QLabel puts something of extent, in one direction.
+qreal Aligned(qreal room, qreal extent, Qt::Alignment align, Qt::Alignment farEnd, Qt::Alignment centre) {
+    if (align & farEnd) return room - extent;
+    if (align & centre) return (room - extent) / 2;
+    return 0;
+}
 }  // namespace
 
 void ReadoutLabel::changeEvent(QEvent* event) {
@@ -124,12 +131,8 @@ QRect ReadoutLabel::ChangedRect(const QString& from, const QString& to) const {
     // Where QLabel puts its text: the contents less margin and indent, aligned.
     const QRect box = TextBox();
     const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
-    const qreal width = pitch * static_cast<qreal>(length);
-    qreal x = box.x();
-    if (align & Qt::AlignRight)
-        x += box.width() - width;
-    else if (align & Qt::AlignHCenter)
-        x += (box.width() - width) / 2;
+    const qreal x = box.x() + Aligned(box.width(), pitch * static_cast<qreal>(length), align, Qt::AlignRight,
+                                      Qt::AlignHCenter);
 
     const int left = static_cast<int>(std::floor(x + pitch * static_cast<qreal>(first) + leftBearing)) - kSlack;
     const int right = static_cast<int>(std::ceil(x + pitch * static_cast<qreal>(last + 1) - rightBearing)) + kSlack;
@@ -167,23 +170,14 @@ std::optional<ReadoutLabel::GlyphPlace> ReadoutLabel::GlyphLayout() {
     const QRect box = TextBox();
     const qreal height = measures->ascent + measures->descent;
     const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
-    qreal x = 0;
-    if (align & Qt::AlignRight)
-        x = box.width() - measures->advance;
-    else if (align & Qt::AlignHCenter)
-        x = (box.width() - measures->advance) / 2;
-    qreal y = 0;
-    if (align & Qt::AlignBottom)
-        y = box.height() - height;
-    else if (align & Qt::AlignVCenter)
-        y = (box.height() - height) / 2;
+    const qreal x = Aligned(box.width(), measures->advance, align, Qt::AlignRight, Qt::AlignHCenter);
+    const qreal y = Aligned(box.height(), height, align, Qt::AlignBottom, Qt::AlignVCenter);
     // A line is placed in 64ths of a pixel.
     const auto placed = [](qreal v) { return std::round(v * 64) / 64; };
     const QPointF baseline(placed(box.x() + x), placed(box.y() + y) + measures->ascent);
     const Look look{measures->advance, size(),         contentsRect(), font(),      palette().cacheKey(),
                     foregroundRole(),  isEnabled(),    isActiveWindow(), style(),   static_cast<int>(alignment()),
-                    margin(),          indent(),       frameStyle(),   lineWidth(), midLineWidth(),
-                    devicePixelRatioF()};
+                    margin(),          indent(),       frameStyle(),   lineWidth(), midLineWidth()};
     // A text reaching beyond its box is clipped to it.
     std::optional<QRect> clip;
     if (!QRectF(box).contains(QRectF(box.x() + x, box.y() + y, measures->advance, height))) clip = box;
@@ -232,9 +226,7 @@ void ReadoutLabel::CheckGlyphs() {
     for (const auto& [look, same] : checked_)
         if (look == layout->look) return;
     if (checked_.size() >= kMaxLooks) checked_.clear();
-    const qreal ratio = devicePixelRatioF();
-    QImage byLabel((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    byLabel.setDevicePixelRatio(ratio);
+    QImage byLabel(size(), QImage::Format_ARGB32_Premultiplied);
     byLabel.fill(Qt::transparent);
     QImage byGlyphs = byLabel.copy();
     painting_ = Painting::QLabelOnly;

@@ -60,7 +60,6 @@ private:
         int frameStyle = 0;
         int lineWidth = 0;
         int midLineWidth = 0;
-        qreal ratio = 0;
         bool operator==(const Look&) const = default;
     };
     // Where QLabel would draw the text, when it lays out from glyphs.

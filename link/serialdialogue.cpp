@@ -144,35 +144,32 @@ std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing tra
     if (lastError_ != 0 || failed_) return answer;
     bool whole = true;
     for (int i = 1; i < std::min(lines, kMaxAnswerLines) && whole; ++i) whole = ReceiveNextLine(timeoutMs, answer);
-    if (whole) {
-        if (trailing == Trailing::Joined) {
-            // An answer of more lines than asked for is shown whole; the line
-            // is quiet after it.
-            for (int joined = 0; joined < kMaxJoinedLines && MoreComesWithinQuietTime(); ++joined) {
-                if (!ReceiveNextLine(timeoutMs, answer)) break;
-            }
-            settled_ = false;
-        } else {
-            bool stale = false;
-            try {
-                // In step, anything already behind it is an earlier command's
-                // answer's rest; after a settle, whatever comes before the
-                // line falls quiet.
-                stale = port_->WaitingDataEx() > 0 || (settled_ && MoreComesWithinQuietTime());
-            } catch (...) {
-                ReportCaught("Receive");
-            }
-            if (stale) {
-                // Our answer, if it has come, is behind the one just taken.
-                outOfStep_ = true;
-                return {};
-            }
-            settled_ = false;
+    if (whole && trailing == Trailing::Joined) {
+        // An answer of more lines than asked for is shown whole; the line is
+        // quiet after it.
+        for (int joined = 0; joined < kMaxJoinedLines && MoreComesWithinQuietTime(); ++joined) {
+            if (!ReceiveNextLine(timeoutMs, answer)) break;
         }
+    } else if (whole && EarlierAnswerFollows()) {
+        // Our answer, if it has come, is behind the one just taken.
+        outOfStep_ = true;
+        return {};
     }
+    if (whole) settled_ = false;
     receivedChars_ += static_cast<std::int64_t>(answer.size());
     CommaSeparateLines(answer);
     return answer;
+}
+
+bool SerialDialogue::EarlierAnswerFollows() {
+    // In step, anything already behind it is an earlier command's answer's
+    // rest; after a settle, whatever comes before the line falls quiet.
+    try {
+        return port_->WaitingDataEx() > 0 || (settled_ && port_->CanRead(QuietMs()));
+    } catch (...) {
+        ReportCaught("Receive");
+    }
+    return false;
 }
 
 std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {

@@ -127,6 +127,9 @@ private:
     void NoteLineWait(std::int64_t since);
     // Whether anything arrives within the quiet time.
     bool MoreComesWithinQuietTime();
+    // Whether more follows the lines of an answer than its command can have
+    // caused: the answer was an earlier command's.
+    bool EarlierAnswerFollows();
     // Returns when more than a stray byte has come, or after the pause.
     void AwaitMoreLines();
     // Joins the lines that are already waiting.

@@ -3,7 +3,9 @@
 
 #include <QBackingStore>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QPaintDevice>
 #include <QPixmap>
 #include <QScreen>
@@ -44,4 +46,14 @@ inline qint64 DifferingPixels(const QImage& a, const QImage& b) {
 inline qreal AskedRatio() {
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     return factor.isEmpty() ? 1.0 : factor.toDouble();
+}
+
+// Every screen but the one a window is on, then that one again: the way a
+// test moves the window across screens and back.
+inline QList<QScreen*> ScreensAwayAndBack(QScreen* home) {
+    QList<QScreen*> order;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != home) order.append(screen);
+    order.append(home);
+    return order;
 }

@@ -314,15 +314,9 @@ TEST(ReadoutLabel, MovedLooksLikeAPlainLabel) {
 // Moved to a screen of another ratio and back, a read-out shows what a
 // plain label shows there: a check at one ratio is not used at another.
 TEST(ReadoutLabel, OnAScreenOfAnotherRatio) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.size() < 2) GTEST_SKIP() << "one screen";
+    if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "one screen";
     ReadoutAndPlainLabel both(kLooks[7]);
-    // The other screens, then the first again.
-    QList<QScreen*> order;
-    for (QScreen* screen : screens)
-        if (screen != both.readout.window.screen()) order.append(screen);
-    order.append(both.readout.window.screen());
-    for (QScreen* screen : order) {
+    for (QScreen* screen : ScreensAwayAndBack(both.readout.window.screen())) {
         for (QWidget* window : {&both.plainWindow, &both.readout.window}) window->windowHandle()->setScreen(screen);
         ReadoutWindow::Settle();
         ASSERT_EQ(both.readout.window.devicePixelRatioF(), screen->devicePixelRatio());

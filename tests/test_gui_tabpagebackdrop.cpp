@@ -139,20 +139,14 @@ TEST(TabPageBackdrop, AChangeRepaintsOnlyThePage) {
 // Moved to a screen of another ratio and back, the screen is the one without
 // the backdrop: what was found at one ratio is not used at another.
 TEST(TabPageBackdrop, OnAScreenOfAnotherRatio) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.size() < 2) GTEST_SKIP() << "one screen";
+    if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "one screen";
     TabWindow plain;
     plain.Show();
     TabWindow filled;
     auto* backdrop = new TabPageBackdrop(filled.tabs);
     filled.Show();
     ASSERT_TRUE(backdrop->FillOf(filled.tabs->widget(0)).has_value());
-    // The other screens, then the first again.
-    QList<QScreen*> order;
-    for (QScreen* screen : screens)
-        if (screen != filled.window.screen()) order.append(screen);
-    order.append(filled.window.screen());
-    for (QScreen* screen : order) {
+    for (QScreen* screen : ScreensAwayAndBack(filled.window.screen())) {
         for (TabWindow* w : {&plain, &filled}) {
             w->window.windowHandle()->setScreen(screen);
             w->Settle();
