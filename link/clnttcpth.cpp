@@ -136,6 +136,11 @@ private:
     bool disconnectAsked_ = false;
     std::int64_t nextSecond_ = 0;
     std::int64_t previousPoll_ = 0;
+    // The next poll is due PollInterval after this: the previous poll's
+    // start, or the moment its answer came when it was held back until the
+    // line fell quiet, so that two readings never follow each other closer
+    // than the window can show them.
+    std::int64_t pollPaceFrom_ = 0;
     std::int64_t nextMeasurement_ = 0;
     std::int64_t lastChartSample_ = 0;
 };
@@ -183,8 +188,11 @@ void LinkSession::Run() {
     hooks.Show = [this](const std::string& line) { Show(line); };
     hooks.LinkFailed = [this] { LinkFailed(); };
     hooks.Sleep = SleepMs;
+    hooks.Stopping = [this] { return StopRequested(); };
     dialogue_ = std::make_unique<SerialDialogue>(std::move(port), std::move(hooks));
     ISerialPort& p = dialogue_->Port();
+    // A stop cuts every wait for the supply short.
+    p.SetInterrupt(&owner_.interrupt_);
 
     SleepMs(5);
     p.SetLinuxLock(LinuxLockPort.load());
@@ -239,7 +247,7 @@ void LinkSession::Run() {
 LinkSession::SetUp LinkSession::IdentifyAndSetUp() {
     if (ResetOnConnect.load()) {
         dialogue_->SendCommand("*rst");
-        SleepMs(200);
+        owner_.WaitForStop(200);
     }
     if (!dialogue_->Failed()) dialogue_->Port().RecvPacket(300);
     dialogue_->SendCommand("*IDN?");
@@ -262,6 +270,8 @@ LinkSession::SetUp LinkSession::IdentifyAndSetUp() {
     w.MaxCurrent = model.MaxCurrent;
     w.MaxPower = model.MaxPower;
     if (model.HasDmm) HasDmm = true;
+    // Stopped while identifying: the normal end follows at once.
+    if (StopRequested()) return SetUp::Done;
 
     dialogue_->SendCommand("SYSTem:REMote");
     ReadLimits();
@@ -274,7 +284,7 @@ LinkSession::SetUp LinkSession::IdentifyAndSetUp() {
         if (text.empty()) continue;
         dialogue_->SendCommand(text);
         SleepMs(10);
-        if (UpperAscii(text).find("*RST") != std::string::npos) SleepMs(500);
+        if (UpperAscii(text).find("*RST") != std::string::npos) owner_.WaitForStop(500);
         const std::string answer = Receive();
         if (!answer.empty()) Show(answer);
     }
@@ -307,6 +317,7 @@ void LinkSession::Loop() {
     const std::int64_t start = Now();
     nextSecond_ = start + 1000;
     previousPoll_ = start;
+    pollPaceFrom_ = start;
     nextMeasurement_ = 0;
 
     while (!StopRequested()) {
@@ -336,7 +347,7 @@ void LinkSession::Loop() {
 void LinkSession::Act(const QueuedCommand& cmd) {
     switch (cmd.Code) {
     case tcPoll: {
-        const std::int64_t since = Now() - previousPoll_;
+        const std::int64_t since = Now() - pollPaceFrom_;
         if (since > PollInterval.load()) {
             // A port that fails at once (a quiet error code) must not make the loop spin.
             if (!Poll()) Mailbox().WaitForCommand(IdleSleep.load());
@@ -357,7 +368,7 @@ void LinkSession::Act(const QueuedCommand& cmd) {
         if (text.find('?') != std::string::npos) {
             const std::string reply =
                 dialogue_->ReceiveAnswer(RecvTimeout.load(), QueryCount(text), SerialDialogue::Trailing::Joined);
-            Show(std::to_string(dialogue_->LastError()) + "\t" + reply);
+            if (!StopRequested()) Show(std::to_string(dialogue_->LastError()) + "\t" + reply);
         }
         break;
     }
@@ -369,7 +380,7 @@ void LinkSession::Act(const QueuedCommand& cmd) {
         break;
     case tcSendLines: {
         std::string text = cmd.Text + "\n";
-        while (text.size() > 1 && !dialogue_->Failed()) {
+        while (text.size() > 1 && !dialogue_->Failed() && !StopRequested()) {
             const auto lf = text.find('\n');
             const std::string line = text.substr(0, lf);
             dialogue_->SendCommand(line);
@@ -399,6 +410,7 @@ bool LinkSession::Poll() {
         dialogue_->ReceiveAnswer(RecvTimeout.load(), settings.HasDmm ? 2 : 1, SerialDialogue::Trailing::Stale);
     // No answer: nothing to publish, and the next poll is due at once.
     if (reply.empty()) return false;
+    const std::int64_t answered = Now();
 
     PollWorking& w = Working().Poll;
     double peak = PowerPeak.load();
@@ -428,6 +440,7 @@ bool LinkSession::Poll() {
         MakePublishedReadings(w, ThreadRuntime.load(), DmmZeroOffset.load(), ProgramRunning.load()));
     if (!DisplayBusy.load()) posts[count++] = {front, FrontMessage, fmReading, ms};
     previousPoll_ = now;
+    pollPaceFrom_ = dialogue_->AnswerAwaitedQuiet() ? answered : now;
     if (nextMeasurement_ < now) {
         posts[count++] = {front, FrontMessage, fmMeasurement, ms};
         nextMeasurement_ = now + MeasurementInterval.load();
@@ -475,6 +488,7 @@ void TClntTcpTh::Terminate() {
         std::lock_guard<std::mutex> g(lock_);
         stop_ = true;
     }
+    interrupt_.Raise();
     wake_.notify_all();
     Mailbox().Wake();
 }

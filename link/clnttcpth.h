@@ -5,6 +5,7 @@
 // shared state, the status-line queue and posted messages.
 
 #include "platform/iserialport.h"
+#include "platform/portinterrupt.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -26,7 +27,8 @@ public:
     TClntTcpTh& operator=(const TClntTcpTh&) = delete;
 
     void Start();
-    // Stop request, checked once per loop pass (and while the thread waits).
+    // Stop request: the loop ends at its next pass, and every wait for the
+    // supply, a command or the time ends at once.
     void Terminate();
     bool Terminated() const;
     // Execute has returned.
@@ -57,4 +59,5 @@ private:
     bool stop_ = false;
     bool finished_ = false;
     bool started_ = false;
+    PortInterrupt interrupt_;  // raised with the stop request
 };

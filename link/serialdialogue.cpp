@@ -35,13 +35,14 @@ void SerialDialogue::Fail() {
 }
 
 void SerialDialogue::SendCommand(std::string_view command) {
-    if (failed_ || closed_) return;
+    if (failed_ || closed_ || Stopping()) return;
     try {
         // Anything waiting now came unasked: an earlier command's answer.
         if (outOfStep_ || port_->WaitingDataEx() > 0) Settle();
     } catch (...) {
         ReportCaught("Settle");
     }
+    if (Stopping()) return;  // the settle was cut short
     try {
         sendBuffer_.assign(command).push_back('\n');
         port_->SendString(sendBuffer_);
@@ -66,16 +67,24 @@ void SerialDialogue::SendFinal(std::string_view command) {
     }
 }
 
-void LineGaps::Add(int ms) {
-    if (ms > current_) current_ = ms;
-    if (++count_ < kPeriodLines) return;
-    previous_ = current_;
-    current_ = 0;
-    count_ = 0;
+void LineWaits::Add(int ms) {
+    waits_[static_cast<std::size_t>(next_)] = ms;
+    next_ = (next_ + 1) % kKept;
+    count_ = std::min(count_ + 1, kKept);
+}
+
+int LineWaits::Usual() const {
+    if (count_ == 0) return 0;
+    std::array<int, kKept> sorted = waits_;
+    const auto end = sorted.begin() + count_;
+    // The ninth decile: of 64 waits the 58th, the six slowest left out.
+    const auto at = sorted.begin() + (count_ * 9 + 9) / 10 - 1;
+    std::nth_element(sorted.begin(), at, end);
+    return *at;
 }
 
 int SerialDialogue::QuietMs() const {
-    return std::clamp(2 * gaps_.Slowest(), kSettleQuietMs, kMaxSettleQuietMs);
+    return std::clamp(2 * waits_.Usual(), kSettleQuietMs, kMaxSettleQuietMs);
 }
 
 void SerialDialogue::Settle() {
@@ -83,7 +92,7 @@ void SerialDialogue::Settle() {
     settled_ = true;
     const int quiet = QuietMs();
     const std::int64_t limit = TickMs() + kSettleLimitMs + 2 * quiet;
-    while (TickMs() < limit && port_->CanRead(quiet)) port_->RecvPacket(0);
+    while (TickMs() < limit && !Stopping() && port_->CanRead(quiet)) port_->RecvPacket(0);
 }
 
 bool SerialDialogue::MoreComesWithinQuietTime() {
@@ -98,7 +107,7 @@ bool SerialDialogue::MoreComesWithinQuietTime() {
 void SerialDialogue::NoteLineWait(std::int64_t since) {
     // After a settle the line may have been an earlier command's, held back
     // by a stall: no measure of the supply's pace.
-    if (!settled_) gaps_.Add(static_cast<int>(std::min<std::int64_t>(TickMs() - since, kMaxSettleQuietMs)));
+    if (!settled_) waits_.Add(static_cast<int>(std::min<std::int64_t>(TickMs() - since, kMaxSettleQuietMs)));
 }
 
 std::string SerialDialogue::ReceiveFirstLine(int timeoutMs) {
@@ -106,6 +115,7 @@ std::string SerialDialogue::ReceiveFirstLine(int timeoutMs) {
     std::string line = port_->RecvString(timeoutMs);
     CutLine(line);
     lastError_ = port_->LastError();
+    if (lastError_ > 0 && Stopping()) return {};  // the stop cut the wait short: no error of the supply's
     if (lastError_ > 0) {
         outOfStep_ = true;
         ++errorRun_;
@@ -139,7 +149,8 @@ bool SerialDialogue::ReceiveNextLine(int timeoutMs, std::string& line) {
 }
 
 std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing trailing) {
-    if (failed_ || closed_) return {};
+    answerAwaitedQuiet_ = false;
+    if (failed_ || closed_ || Stopping()) return {};
     std::string answer = ReceiveFirstLine(timeoutMs);
     if (lastError_ != 0 || failed_) return answer;
     bool whole = true;
@@ -155,7 +166,12 @@ std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing tra
         outOfStep_ = true;
         return {};
     }
-    if (whole) settled_ = false;
+    // Whatever the stop left of it may be cut short.
+    if (Stopping()) return {};
+    if (whole) {
+        answerAwaitedQuiet_ = settled_;
+        settled_ = false;
+    }
     receivedChars_ += static_cast<std::int64_t>(answer.size());
     CommaSeparateLines(answer);
     return answer;
@@ -173,6 +189,7 @@ bool SerialDialogue::EarlierAnswerFollows() {
 }
 
 std::string SerialDialogue::ReceiveReply(int timeoutMs, MoreLines more) {
+    // After a stop it still takes what has come, without waiting.
     if (failed_ || closed_) return {};
     std::string line = ReceiveFirstLine(timeoutMs);
     int joined = 0;
@@ -240,7 +257,7 @@ void SerialDialogue::JoinWaitingLines(std::string& line, int& joined, int timeou
 }
 
 std::string SerialDialogue::ReceiveLineDirect(int timeoutMs) {
-    if (failed_ || closed_) return {};
+    if (failed_ || closed_ || Stopping()) return {};
     std::string line = port_->RecvString(timeoutMs);
     if (port_->LastError() != 0) outOfStep_ = true;
     CutLine(line);

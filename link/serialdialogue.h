@@ -7,25 +7,28 @@
 
 #include "platform/iserialport.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-// The slowest waits for a reply line of the recent exchanges: the larger of
-// the slowest in the current and in the last period of lines, so one slow
-// reply is forgotten after a while and a steady pace never is.
-class LineGaps {
+// The recent waits for reply lines, and what the supply usually takes: the
+// wait that nine in ten of them did not exceed. A steady pace counts even
+// when only every other line keeps it (a multimeter's second line), while a
+// few slow replies, a supply busy for a moment, are left out at once.
+class LineWaits {
 public:
-    static constexpr int kPeriodLines = 256;
+    static constexpr int kKept = 64;
     void Add(int ms);
-    int Slowest() const { return current_ > previous_ ? current_ : previous_; }
+    // 0 while none was seen.
+    int Usual() const;
 
 private:
-    int current_ = 0;
-    int previous_ = 0;
+    std::array<int, kKept> waits_{};
     int count_ = 0;
+    int next_ = 0;
 };
 
 class SerialDialogue {
@@ -43,7 +46,7 @@ public:
     // Serial error code that is counted but not reported.
     static constexpr int kQuietError = 110;
     // Out of step, the line must be quiet at least this long before the next
-    // command, and longer than twice the slowest line gap the supply has shown.
+    // command, and longer than twice the supply's usual wait for a line.
     static constexpr int kSettleQuietMs = 50;
     // The quiet time never grows beyond this.
     static constexpr int kMaxSettleQuietMs = 1000;
@@ -55,6 +58,7 @@ public:
         std::function<void(const std::string&)> Show;  // a status line for the log
         std::function<void()> LinkFailed;              // once: ask for the disconnect
         std::function<void(int)> Sleep;                // milliseconds
+        std::function<bool()> Stopping;                // a stop was asked for
     };
 
     SerialDialogue(std::unique_ptr<ISerialPort> port, Hooks hooks);
@@ -74,6 +78,11 @@ public:
         Joined,  // they belong to it: joined while they come within the quiet time
     };
 
+    // Once a stop is asked for (Hooks::Stopping, with the port's interrupt
+    // raised), no command goes out but the final one, nothing is waited for,
+    // no answer is taken (a reply only as far as it has come) and no error
+    // of a cut-short wait is shown or counted.
+    //
     // Sends the command and a line feed. When replies may belong to earlier
     // commands (out of step, or input came unasked), whatever arrives is
     // dropped first until the line is quiet, so no earlier command's answer
@@ -98,6 +107,9 @@ public:
     // The replies may belong to earlier commands: settle before the next one.
     void MarkOutOfStep() { outOfStep_ = true; }
     bool OutOfStep() const { return outOfStep_; }
+    // The last answer was taken only once the line had stayed quiet after
+    // it (a settle went before its command).
+    bool AnswerAwaitedQuiet() const { return answerAwaitedQuiet_; }
 
     int LastError() const { return lastError_; }
     std::int64_t ReceivedChars() const { return receivedChars_; }
@@ -110,6 +122,7 @@ public:
 
 private:
     void Fail();
+    bool Stopping() const { return hooks_.Stopping && hooks_.Stopping(); }
     // Logs what a catch block caught while doing `step`.
     void ReportCaught(const char* step);
     // Drops what arrives until the line has been quiet for the quiet time.
@@ -149,7 +162,8 @@ private:
     // A settle went before the command on its way: its answer is taken only
     // once the line stays quiet after it.
     bool settled_ = false;
-    LineGaps gaps_;
+    bool answerAwaitedQuiet_ = false;
+    LineWaits waits_;
     std::string sendBuffer_;  // the command with its line feed, kept for its storage
 };
 

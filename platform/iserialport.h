@@ -4,6 +4,8 @@
 
 #include <string>
 
+class PortInterrupt;
+
 class ISerialPort {
 public:
     virtual ~ISerialPort() = default;
@@ -16,6 +18,9 @@ public:
     virtual void Config(int baud, int bits, char parity, int stopBits, bool softFlow, bool hardFlow) = 0;
     // A received line ends at CR, LF, CR LF or LF CR.
     virtual void SetConvertLineEnd(bool on) = 0;
+    // Once it is raised, every wait for input ends at once as a time-out;
+    // sending is not affected. Null: none. It must outlive the port.
+    virtual void SetInterrupt(const PortInterrupt* interrupt) = 0;
 
     // Writes every byte of the text. Input that came in after a receive gave
     // up is dropped first, and so is the rest of a line cut short, whenever

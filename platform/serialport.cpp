@@ -1,5 +1,7 @@
 #include "platform/serialport.h"
 
+#include "platform/portinterrupt.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -261,6 +263,8 @@ void SerialPort::Config(int baud, int bits, char parity, int stopBits, bool soft
     lastError_ = kOk;
 }
 
+bool SerialPort::Interrupted() const { return interrupt_ != nullptr && interrupt_->Raised(); }
+
 bool SerialPort::CheckUsable() {
     if (fd_ < 0) {
         lastError_ = kErrPortNotOpen;
@@ -370,20 +374,26 @@ bool SerialPort::DiscardLateInput() {
     return true;
 }
 
-bool SerialPort::ReadMore(long long deadlineMs) {
+int SerialPort::WaitForInput(long long deadlineMs) {
+    std::array<pollfd, 2> fds = {{{fd_, POLLIN, 0}, {interrupt_ != nullptr ? interrupt_->Fd() : -1, POLLIN, 0}}};
     for (;;) {
-        pollfd pfd{fd_, POLLIN, 0};
-        const int rc = ::poll(&pfd, 1, Remaining(deadlineMs));
-        if (rc < 0) {
-            if (errno == EINTR) continue;
-            lastError_ = errno;
-            return false;
-        }
-        if (rc == 0) return true;
-        if (pfd.revents & POLLIN) return ReadAvailable() >= 0;
-        SetHungUp(EIO);
+        const int rc = ::poll(fds.data(), fds.size(), Interrupted() ? 0 : Remaining(deadlineMs));
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc < 0) return -1;
+        return fds[0].revents;
+    }
+}
+
+bool SerialPort::ReadMore(long long deadlineMs) {
+    const int events = WaitForInput(deadlineMs);
+    if (events < 0) {
+        lastError_ = errno;
         return false;
     }
+    if (events == 0) return true;
+    if (events & POLLIN) return ReadAvailable() >= 0;
+    SetHungUp(EIO);
+    return false;
 }
 
 long SerialPort::ReadAvailable() {
@@ -440,7 +450,7 @@ std::string SerialPort::RecvString(int timeoutMs) {
             lastError_ = kErrMaxBuffer;
             return {};
         }
-        if (NowMs() >= deadline) {
+        if (NowMs() >= deadline || Interrupted()) {
             if (!rx_.empty()) {
                 rx_.clear();
                 skipLine_ = true;
@@ -456,7 +466,7 @@ std::string SerialPort::RecvString(int timeoutMs) {
 std::string SerialPort::RecvPacket(int timeoutMs) {
     if (!CheckUsable()) return {};
     const long long deadline = NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
-    while (rx_.empty() && NowMs() < deadline) {
+    while (rx_.empty() && NowMs() < deadline && !Interrupted()) {
         if (!ReadMore(deadline)) return {};
     }
     // Take along whatever else is already there.
@@ -481,23 +491,18 @@ bool SerialPort::CanRead(int timeoutMs) {
         lastError_ = kOk;
         return true;
     }
-    pollfd pfd{fd_, POLLIN, 0};
-    const long long deadline = NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
-    for (;;) {
-        const int rc = ::poll(&pfd, 1, Remaining(deadline));
-        if (rc < 0 && errno == EINTR) continue;
-        if (rc < 0) {
-            lastError_ = errno;
-            return false;
-        }
-        if (rc == 0) return false;
-        if (pfd.revents & POLLIN) {
-            lastError_ = kOk;
-            return true;
-        }
-        SetHungUp(EIO);
+    const int events = WaitForInput(NowMs() + (timeoutMs > 0 ? timeoutMs : 0));
+    if (events < 0) {
+        lastError_ = errno;
         return false;
     }
+    if (events == 0) return false;
+    if (events & POLLIN) {
+        lastError_ = kOk;
+        return true;
+    }
+    SetHungUp(EIO);
+    return false;
 }
 
 int SerialPort::WaitingDataEx() {

@@ -24,6 +24,10 @@
 // that sees it fails at once with the system's error (EIO, 5), and so does
 // every later operation until CloseSocket; it is never turned into time-outs.
 //
+// Interrupt (SetInterrupt): once raised from another thread, a wait for
+// input under way ends at once, as a time-out, and so does every later one;
+// what has already arrived is still taken, and sending is not affected.
+//
 // Not thread-safe: one thread owns a port at a time.
 
 #include "platform/iserialport.h"
@@ -59,6 +63,7 @@ public:
     void Connect(const std::string& device) override;
     void Config(int baud, int bits, char parity, int stopBits, bool softFlow, bool hardFlow) override;
     void SetConvertLineEnd(bool on) override;
+    void SetInterrupt(const PortInterrupt* interrupt) override { interrupt_ = interrupt; }
 
     // Gives up with 10003 when the line does not take every byte in time.
     void SendString(const std::string& text) override;
@@ -91,6 +96,10 @@ private:
     bool DiscardLateInput();
     bool TakeLock(const std::string& device);
     void ReleaseLock();
+    bool Interrupted() const;
+    // Waits until the deadline (steady ms) for input, or not at all once
+    // interrupted: the port's poll events, 0 when none came, -1 with errno.
+    int WaitForInput(long long deadlineMs);
     // Reads what is there, waiting until the deadline (steady ms) for the
     // first byte. False with lastError_ set on hang-up or failure; true with
     // nothing new when the time ran out.
@@ -108,6 +117,7 @@ private:
     bool convertLineEnd_ = false;
     int writeDeadlineMs_ = kDefaultWriteDeadlineMs;
     int fd_ = -1;
+    const PortInterrupt* interrupt_ = nullptr;
     int lastError_ = 0;
     int hangUpError_ = 0;
     std::string rx_;

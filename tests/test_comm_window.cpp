@@ -208,15 +208,20 @@ TEST_F(CommWindowTest, ReconnectingAtOnceRunsOneThreadAfterTheOther) {
 TEST_F(CommWindowTest, ConnectWaitsForASlowlyEndingThreadAndYieldsToADisconnect) {
     StartSimulator();
     ConnectAndWaitRunning();
-    // Replies come late: the thread is inside a read when asked to stop.
-    sim->SetReplyDelay(400ms);
-    const int polls = sim->PollCount();
-    ASSERT_TRUE(WaitUntil([&] { return sim->PollCount() > polls; }));
+    // The supply takes no more input: the thread is inside a long write,
+    // which a stop does not cut short, when asked to stop.
+    sim->HoldInput(true);
+    std::string commands;
+    for (int i = 0; i < 20000; ++i) commands += "VOLT 1;";
+    Mailbox().Put(tcSendNoReply, commands);
+    ProcessFor(300);
     UiOf(*window)->disconnectb->click();
     ASSERT_EQ(window->EndingLinkThreads(), 1);
 
-    // The operator disconnects while the connect still waits: no new thread.
+    // The operator disconnects while the connect still waits, and then the
+    // supply takes its input again: the old thread ends, no new one starts.
     QTimer::singleShot(20, window.get(), [&] { UiOf(*window)->disconnectb->click(); });
+    QTimer::singleShot(200, window.get(), [&] { sim->HoldInput(false); });
     UiOf(*window)->connectb->click();
     EXPECT_EQ(window->EndingLinkThreads(), 0);
     EXPECT_FALSE(window->HasLinkThread());
@@ -224,7 +229,6 @@ TEST_F(CommWindowTest, ConnectWaitsForASlowlyEndingThreadAndYieldsToADisconnect)
     EXPECT_EQ(Occurrences(sim->ReceivedTexts(), "*IDN?"), 1);
 
     // Without the interruption the connect goes ahead once the old thread is gone.
-    sim->SetReplyDelay(0ms);
     ConnectAndWaitRunning(2);
     EXPECT_TRUE(window->HasLinkThread());
 }

@@ -25,7 +25,9 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,33 @@ TEST_F(FrontRecording, ClosingTheWindowWritesTheLastRecords) {
     EXPECT_FALSE(front->Recorder().WriterBusy());
     ExpectOneLinePerShownReading();
     EXPECT_EQ(prompts, std::vector<std::string>{"Do you want to close?"});
+}
+
+// A garbage reply every 10th poll, at the usual poll pace: every good
+// reading is in the file, the one right after the garbage too, and nothing
+// of the garbage.
+TEST_F(FrontRecording, EveryGoodReadingAroundGarbageRepliesIsRecorded) {
+    PollInterval = 80;
+    sim->NumberReplies(true);
+    sim->BreakEveryNthPoll(10);
+    ConnectAndPoll(45);
+    front->connectmiClick();
+    ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 2; }));
+    ASSERT_TRUE(front->Recorder().WaitForWriter(ScaledTimeout(10000)));
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 3u + 30u);
+    std::vector<int> recorded;
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        const std::vector<std::string> f = Fields(lines[i]);
+        ASSERT_EQ(f.size(), 6u) << lines[i];
+        const std::optional<double> volts = ParseReal(f[1]);
+        ASSERT_TRUE(volts) << lines[i];
+        recorded.push_back(static_cast<int>(std::lround((*volts - 1) * 1000)));
+    }
+    std::vector<int> expected;
+    for (int poll = recorded.front(); poll <= recorded.back(); ++poll)
+        if (poll % 10 != 0) expected.push_back(poll);
+    EXPECT_EQ(recorded, expected);
 }
 
 TEST_F(FrontRecording, NothingIsRecordedWhileRecordingIsOff) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,43 @@ TEST(LinkReply, TypedCommandExpectsOneLinePerQuery) {
         {"OUTP ON", 0},         {"", 0},                    {"?;?;?", 3},
     };
     for (const auto& [command, queries] : cases) EXPECT_EQ(QueryCount(command), queries) << command;
+}
+
+// The supply's usual wait for a reply line: a steady pace counts even when
+// every other line keeps it, a few slow replies do not, and a new pace is
+// followed once it has lasted.
+TEST(LinkReply, UsualLineWaitLeavesAFewSlowRepliesOut) {
+    struct Run {
+        int count;
+        int ms;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<Run> waits;
+        int usual;
+    } cases[] = {
+        {"none yet", {}, 0},
+        {"steady", {{64, 150}}, 150},
+        {"one slow reply among the first", {{3, 20}, {1, 900}}, 900},
+        {"one slow reply", {{40, 20}, {1, 900}, {40, 20}}, 20},
+        {"three slow replies in a row", {{40, 20}, {3, 900}, {3, 20}}, 20},
+        {"a slow reply long ago", {{1, 900}, {64, 20}}, 20},
+        {"a new, slower pace", {{64, 20}, {16, 150}}, 150},
+        {"a new, faster pace", {{64, 150}, {64, 20}}, 20},
+    };
+    for (const Case& c : cases) {
+        LineWaits waits;
+        for (const Run& run : c.waits)
+            for (int i = 0; i < run.count; ++i) waits.Add(run.ms);
+        EXPECT_EQ(waits.Usual(), c.usual) << c.name;
+    }
+    // A multimeter model's poll: a quick first line, the second 150 ms on.
+    LineWaits poll;
+    for (int i = 0; i < 100; ++i) {
+        poll.Add(5);
+        poll.Add(150);
+        ASSERT_EQ(poll.Usual(), 150) << i;
+    }
 }
 
 TEST(LinkPoll, FieldsAndStatusWord) {

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -781,6 +784,114 @@ TEST_P(LinkTypedQueries, ShowEveryAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LinkTypedQueries, ::testing::Values("SPE3102", "SPM3103"));
+
+// ---- what a slow reply, a stop and garbage cost
+
+// When each poll line reached the supply.
+std::vector<std::chrono::steady_clock::time_point> PollTimes(const psusim::Simulator& sim) {
+    std::vector<std::chrono::steady_clock::time_point> times;
+    for (const psusim::ReceivedLine& line : sim.ReceivedLines())
+        if (line.text.rfind("MEAS:ALL:INFO?", 0) == 0) times.push_back(line.time);
+    return times;
+}
+
+// A stop cuts every wait short, on a multimeter model whose replies come
+// 200 ms late with lines 300 ms apart (a quiet time of 0.6 s): in the
+// middle of a stall, and right after one, while the link settles. No poll
+// follows the stop, and the supply gets its front panel back.
+class LinkStopOnASlowSupply : public LinkInStep, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LinkStopOnASlowSupply, EndsAtOnceInLocalMode) {
+    StartSim(Options("SPM3103"));
+    sim->SetReplyDelay(200ms);
+    sim->SetLineTiming(0ms, 300ms);
+    RecvTimeout = 1000;
+    Connect(sim->SlavePath());
+    ASSERT_TRUE(WaitUntil([&] { return windows.front.Count(fmReading) >= 3; }, 15000)) << windows.LogText();
+    sim->Stall(5000ms);
+    ProcessFor(GetParam());
+    const auto asked = std::chrono::steady_clock::now();
+    thread->Terminate();
+    ASSERT_TRUE(WaitUntil([&] { return thread->Finished(); }, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
+    ASSERT_TRUE(sim->WaitForLine("SYST:LOC", 2000ms));
+    ProcessFor(100);
+    EXPECT_EQ(Received().back(), "SYST:LOC");
+    EXPECT_EQ(ReceivedCount("SYST:LOC"), 1);
+    EXPECT_EQ(windows.front.Count(fmThreadEnded), 1);
+    EXPECT_TRUE(windows.Logged("Ending...")) << windows.LogText();
+}
+
+// Milliseconds from the start of the stall to the stop.
+INSTANTIATE_TEST_SUITE_P(StopAfterMs, LinkStopOnASlowSupply, ::testing::Values(2500, 5200));
+
+// One reply 0.7 s late, inside the time-out (a supply busy for a moment), is
+// no pace of the supply's: a typed query after it holds polling up no longer
+// than one before it, and after a later stall polling is back at its pace
+// at once.
+TEST_F(LinkInStep, OneSlowReplyDoesNotSetThePace) {
+    StartNumbered("SPE3102");
+    // How long polling paused for a typed query: from the poll before it to
+    // the poll after it.
+    const auto typedQueryPause = [&] {
+        const std::size_t before = sim->ReceivedLines().size();
+        Mailbox().Put(tcSendQuery, "*IDN?");
+        EXPECT_TRUE(WaitUntil([&] { return windows.Logged("0\tOWON,SPE3102,2305117,FV:V3.1.2"); }))
+            << windows.LogText();
+        ProcessFor(500);
+        windows.log.clear();
+        const auto lines = sim->ReceivedLines();
+        std::size_t typed = before;
+        while (typed < lines.size() && lines[typed].text != "*IDN?") ++typed;
+        EXPECT_TRUE(typed > 0 && typed + 1 < lines.size());
+        if (!(typed > 0 && typed + 1 < lines.size())) return std::chrono::steady_clock::duration::max();
+        return lines[typed + 1].time - lines[typed - 1].time;
+    };
+    ProcessFor(500);
+    const auto usualPause = typedQueryPause();
+    sim->SetLateReplies(1, 700ms);
+    ASSERT_TRUE(WaitUntil([&] { return sim->GetFaults().lateReplies == 0; }));
+    ProcessFor(1000);  // the slow reply has come
+    EXPECT_EQ(windows.LoggedStartingWith("Recv error"), 0) << windows.LogText();
+    const auto pauseAfterTheSlowReply = typedQueryPause();
+    EXPECT_LT(pauseAfterTheSlowReply, usualPause + 300ms)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(usualPause).count() << " ms before";
+
+    sim->Stall(5000ms);
+    const auto answersAgain = std::chrono::steady_clock::now() + 5000ms;
+    ProcessFor(5000 + 1300);
+    std::vector<std::chrono::steady_clock::time_point> polls;
+    for (const auto t : PollTimes(*sim))
+        if (t >= answersAgain + 300ms && t < answersAgain + 1300ms) polls.push_back(t);
+    ASSERT_GE(polls.size(), 5u) << windows.LogText();
+    for (std::size_t i = 1; i < polls.size(); ++i) EXPECT_LT(polls[i] - polls[i - 1], 250ms) << i;
+    ExpectBackInStep();
+}
+
+// Garbage every 10th poll: every good reading reaches the window, also the
+// one right after the garbage, while the window is busy drawing each poll's
+// chart point (a reading published meanwhile takes the place of one still
+// waiting to be shown).
+TEST_F(LinkInStep, EveryGoodReadingAfterGarbageReachesTheWindow) {
+    std::vector<int> shown;
+    windows.front.onMessage = [&](unsigned, winmsg::Param action, winmsg::Param) {
+        if (action == fmChartPoint) std::this_thread::sleep_for(15ms);
+        if (action != fmReading) return;
+        const PublishedReadings r = ReadingSnapshot();
+        if (r.MeasuredVoltage > InvalidValue) shown.push_back(PollOf(r.MeasuredVoltage));
+    };
+    StartNumbered("SPE3102");
+    sim->BreakEveryNthPoll(10);
+    ASSERT_TRUE(WaitUntil([&] { return sim->PollCount() >= 46; }, 20000)) << windows.LogText();
+    ManualMeasure = true;
+    ProcessFor(300);
+    ASSERT_GE(windows.LoggedStartingWith("0\tReading Error"), 4) << windows.LogText();
+    ASSERT_FALSE(shown.empty());
+    std::vector<int> expected;
+    for (int poll = shown.front(); poll <= shown.back(); ++poll)
+        if (poll % 10 != 0) expected.push_back(poll);
+    EXPECT_EQ(shown, expected);
+}
 
 TEST_F(LinkInStep, MegabyteLineIsOneErrorAndPollingGoesOn) {
     StartNumbered("SPE3102");

@@ -67,6 +67,7 @@ public:
     }
     void Config(int, int, char, int, bool, bool) override {}
     void SetConvertLineEnd(bool) override {}
+    void SetInterrupt(const PortInterrupt*) override {}
     void SendString(const std::string& text) override {
         std::unique_lock<std::mutex> g(w_->m);
         std::string line = text;

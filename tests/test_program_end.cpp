@@ -246,6 +246,32 @@ TEST_F(ProgramEnd, StopSignalWithAFolderThatTakesNothingEndsWithTheReasonAndStat
     }
 }
 
+// Ended right after a stall, on a multimeter model whose replies come
+// 200 ms late with lines 300 ms apart: the end does not wait for the link to
+// settle, and the supply gets its front panel back.
+TEST_F(ProgramEnd, StopSignalRightAfterAStallOnASlowSupplyEndsPromptlyInLocalMode) {
+    psusim::SimulatorOptions o;
+    o.device.model = "SPM3103";
+    o.device.serialNumber = "2305117";
+    sim = std::make_unique<psusim::Simulator>(o);
+    ASSERT_TRUE(sim->Start()) << sim->StartError();
+    sim->SetReplyDelay(200ms);
+    sim->SetLineTiming(0ms, 300ms);
+    const auto home = RecordingHome();
+    auto program = Launch(*home);
+    ASSERT_TRUE(Polling(3)) << program->Report();
+    sim->Stall(5000ms);
+    std::this_thread::sleep_for(5200ms);
+    const auto signalled = std::chrono::steady_clock::now();
+    program->Signal(SIGTERM);
+    EXPECT_TRUE(program->EndsWithZero()) << program->Report();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(ScaledTimeout(1500)));
+    ASSERT_TRUE(sim->WaitForLine("SYST:LOC", 2000ms));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(sim->ReceivedTexts().back(), "SYST:LOC");
+    EXPECT_EQ(Received("SYST:LOC"), 1);
+}
+
 TEST_F(ProgramEnd, SecondProgramOnThePortLeavesItToTheFirst) {
     const auto home = RecordingHome();
     auto first = Launch(*home);

@@ -1,5 +1,6 @@
 // The serial port against the simulated supply on a pseudo-terminal.
 #include "platform/serialport.h"
+#include "platform/portinterrupt.h"
 #include "tests/eventwait.h"
 #include "tools/psusim/psusim.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -321,6 +323,39 @@ TEST_F(SerialPortSim, HangUpWhileWaitingEndsTheWait) {
     EXPECT_NE(port.LastError(), 0);
     EXPECT_NE(port.LastError(), 9997);
     EXPECT_LT(elapsed, 3000);
+}
+
+// Another thread's interrupt ends a wait under way, as a time-out, and
+// every later wait at once; what has arrived is still taken, and sending
+// still works (a last command goes out).
+TEST_F(SerialPortSim, InterruptEndsEveryWaitButNotSending) {
+    PortInterrupt interrupt;
+    port.SetInterrupt(&interrupt);
+    auto reply = std::async(std::launch::async, [this] {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string line = port.RecvString(5000);
+        return std::make_tuple(line, port.LastError(), ElapsedMs(start));
+    });
+    PauseFor(200ms);
+    interrupt.Raise();
+    const auto [line, code, elapsed] = reply.get();
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(code, 9997);
+    EXPECT_LT(elapsed, 3000);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port.CanRead(3000));
+    EXPECT_EQ(port.RecvPacket(3000), "");
+    EXPECT_EQ(port.RecvString(3000), "");
+    EXPECT_EQ(port.LastError(), 9997);
+    EXPECT_LT(ElapsedMs(start), 1000);
+
+    port.SendString("*IDN?\n");
+    EXPECT_EQ(port.LastError(), 0);
+    ASSERT_TRUE(sim.WaitForLine("*IDN?", 2s));
+    ASSERT_TRUE(WaitForBytes(10));
+    EXPECT_TRUE(port.CanRead(0));
+    EXPECT_EQ(port.RecvString(3000), "OWON,SPM3103,2305117,FV:V3.1.2");
 }
 
 TEST_F(SerialPortSim, HangUpAfterPollsOnlyThen) {

@@ -122,6 +122,7 @@ void Simulator::Serve() {
     for (;;) {
         int timeoutMs = -1;
         bool wantOut = false;
+        bool wantIn = true;
         int master = -1;
         int wake = -1;
         {
@@ -151,8 +152,10 @@ void Simulator::Serve() {
             }
             master = master_;
             wake = wakeRead_;
+            wantIn = !f.inputHeld;
         }
-        pollfd fds[2] = {{wake, POLLIN, 0}, {master, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
+        pollfd fds[2] = {{wake, POLLIN, 0},
+                         {master, static_cast<short>((wantIn ? POLLIN : 0) | (wantOut ? POLLOUT : 0)), 0}};
         const int rc = ::poll(fds, 2, timeoutMs);
         if (rc < 0) {
             if (errno == EINTR) continue;
@@ -571,6 +574,14 @@ void Simulator::BreakEveryNthPoll(int n) {
 void Simulator::SetBytePacing(std::chrono::microseconds perByte) {
     std::lock_guard lock(mutex_);
     options_.faults.bytePacingUs = static_cast<int>(perByte.count());
+}
+
+void Simulator::HoldInput(bool on) {
+    {
+        std::lock_guard lock(mutex_);
+        options_.faults.inputHeld = on;
+    }
+    Wake();
 }
 
 void Simulator::NumberReplies(bool on) {

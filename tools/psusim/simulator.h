@@ -70,6 +70,7 @@ struct Faults {
     int lateReplyMs = 0;
     int longLinePolls = 0;                  // the next N polls are answered by longLineBytes digits and a line end
     size_t longLineBytes = 1024 * 1024;
+    bool inputHeld = false;                 // nothing is read: the client's writes fill the line, then block
 };
 
 // The number a numbered reply to poll n carries.
@@ -153,6 +154,9 @@ public:
     void SetLateReplies(int count, std::chrono::milliseconds delay);
     // The next count polls are answered by a line of bytes digits.
     void SetLongLines(int count, size_t bytes);
+    // Reads nothing while held (a supply that takes no more input); what
+    // was written meanwhile is read once it lets go.
+    void HoldInput(bool on);
 
     // ---- immediate actions
     // Queues bytes exactly as given (unsolicited data, partial or endless lines).
