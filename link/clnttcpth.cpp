@@ -138,8 +138,8 @@ private:
     std::int64_t previousPoll_ = 0;
     // The next poll is due PollInterval after this: the previous poll's
     // start, or the moment its answer came when it was held back until the
-    // line fell quiet, so that two readings never follow each other closer
-    // than the window can show them.
+    // line fell quiet, so that the next reading does not follow it closer
+    // than usual (the window would show only the newer one).
     std::int64_t pollPaceFrom_ = 0;
     std::int64_t nextMeasurement_ = 0;
     std::int64_t lastChartSample_ = 0;

@@ -166,7 +166,7 @@ std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing tra
         outOfStep_ = true;
         return {};
     }
-    // Whatever the stop left of it may be cut short.
+    // A stop may have cut it short: none is taken.
     if (Stopping()) return {};
     if (whole) {
         answerAwaitedQuiet_ = settled_;
