@@ -137,9 +137,9 @@ private:
     std::int64_t nextSecond_ = 0;
     std::int64_t previousPoll_ = 0;
     // The next poll is due PollInterval after this: the previous poll's
-    // start, or the moment its answer came when it was held back until the
-    // line fell quiet, so that the next reading does not follow it closer
-    // than usual (the window would show only the newer one).
+    // start, or, when its answer was held back until the line fell quiet,
+    // the moment its reading went out, so that the next reading does not
+    // follow it closer than usual (the window would show only the newer one).
     std::int64_t pollPaceFrom_ = 0;
     std::int64_t nextMeasurement_ = 0;
     std::int64_t lastChartSample_ = 0;
@@ -188,11 +188,10 @@ void LinkSession::Run() {
     hooks.Show = [this](const std::string& line) { Show(line); };
     hooks.LinkFailed = [this] { LinkFailed(); };
     hooks.Sleep = SleepMs;
-    hooks.Stopping = [this] { return StopRequested(); };
     dialogue_ = std::make_unique<SerialDialogue>(std::move(port), std::move(hooks));
-    ISerialPort& p = dialogue_->Port();
     // A stop cuts every wait for the supply short.
-    p.SetInterrupt(&owner_.interrupt_);
+    dialogue_->SetInterrupt(&owner_.interrupt_);
+    ISerialPort& p = dialogue_->Port();
 
     SleepMs(5);
     p.SetLinuxLock(LinuxLockPort.load());
@@ -410,7 +409,6 @@ bool LinkSession::Poll() {
         dialogue_->ReceiveAnswer(RecvTimeout.load(), settings.HasDmm ? 2 : 1, SerialDialogue::Trailing::Stale);
     // No answer: nothing to publish, and the next poll is due at once.
     if (reply.empty()) return false;
-    const std::int64_t answered = Now();
 
     PollWorking& w = Working().Poll;
     double peak = PowerPeak.load();
@@ -440,7 +438,7 @@ bool LinkSession::Poll() {
         MakePublishedReadings(w, ThreadRuntime.load(), DmmZeroOffset.load(), ProgramRunning.load()));
     if (!DisplayBusy.load()) posts[count++] = {front, FrontMessage, fmReading, ms};
     previousPoll_ = now;
-    pollPaceFrom_ = dialogue_->AnswerAwaitedQuiet() ? answered : now;
+    pollPaceFrom_ = dialogue_->AnswerAwaitedQuiet() ? Now() : now;
     if (nextMeasurement_ < now) {
         posts[count++] = {front, FrontMessage, fmMeasurement, ms};
         nextMeasurement_ = now + MeasurementInterval.load();

@@ -24,6 +24,11 @@ void SerialDialogue::Close() {
 
 void SerialDialogue::MarkFailed() { Fail(); }
 
+void SerialDialogue::SetInterrupt(const PortInterrupt* interrupt) {
+    interrupt_ = interrupt;
+    port_->SetInterrupt(interrupt);
+}
+
 void SerialDialogue::ReportCaught(const char* step) {
     if (hooks_.Show) hooks_.Show(std::string(step) + " failed: " + CaughtExceptionText());
 }
@@ -35,14 +40,14 @@ void SerialDialogue::Fail() {
 }
 
 void SerialDialogue::SendCommand(std::string_view command) {
-    if (failed_ || closed_ || Stopping()) return;
+    if (failed_ || closed_) return;
     try {
         // Anything waiting now came unasked: an earlier command's answer.
         if (outOfStep_ || port_->WaitingDataEx() > 0) Settle();
     } catch (...) {
         ReportCaught("Settle");
     }
-    if (Stopping()) return;  // the settle was cut short
+    if (Stopping()) return;  // no command after a stop, also when it cut the settle short
     try {
         sendBuffer_.assign(command).push_back('\n');
         port_->SendString(sendBuffer_);
@@ -150,7 +155,7 @@ bool SerialDialogue::ReceiveNextLine(int timeoutMs, std::string& line) {
 
 std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing trailing) {
     answerAwaitedQuiet_ = false;
-    if (failed_ || closed_ || Stopping()) return {};
+    if (failed_ || closed_) return {};
     std::string answer = ReceiveFirstLine(timeoutMs);
     if (lastError_ != 0 || failed_) return answer;
     bool whole = true;

@@ -6,6 +6,7 @@
 // touching the port.
 
 #include "platform/iserialport.h"
+#include "platform/portinterrupt.h"
 
 #include <array>
 #include <cstdint>
@@ -58,13 +59,14 @@ public:
         std::function<void(const std::string&)> Show;  // a status line for the log
         std::function<void()> LinkFailed;              // once: ask for the disconnect
         std::function<void(int)> Sleep;                // milliseconds
-        std::function<bool()> Stopping;                // a stop was asked for
     };
 
     SerialDialogue(std::unique_ptr<ISerialPort> port, Hooks hooks);
     ~SerialDialogue();
 
     ISerialPort& Port() { return *port_; }
+    // Raised with a stop request; it must outlive the dialogue.
+    void SetInterrupt(const PortInterrupt* interrupt);
 
     // What follows the first line of a reply.
     enum class MoreLines {
@@ -78,8 +80,7 @@ public:
         Joined,  // they belong to it: joined while they come within the quiet time
     };
 
-    // Once a stop is asked for (Hooks::Stopping, with the port's interrupt
-    // raised), no command goes out but the final one, nothing is waited for,
+    // Once the interrupt is raised (a stop request), no command goes out but the final one, nothing is waited for,
     // no answer is taken (a reply only as far as it has come) and no error
     // of a cut-short wait is shown or counted.
     //
@@ -122,7 +123,7 @@ public:
 
 private:
     void Fail();
-    bool Stopping() const { return hooks_.Stopping && hooks_.Stopping(); }
+    bool Stopping() const { return interrupt_ != nullptr && interrupt_->Raised(); }
     // Logs what a catch block caught while doing `step`.
     void ReportCaught(const char* step);
     // Drops what arrives until the line has been quiet for the quiet time.
@@ -152,6 +153,7 @@ private:
 
     std::unique_ptr<ISerialPort> port_;
     Hooks hooks_;
+    const PortInterrupt* interrupt_ = nullptr;
     int lastError_ = 0;
     int errorRun_ = 0;
     std::int64_t receivedChars_ = 0;

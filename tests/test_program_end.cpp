@@ -126,13 +126,16 @@ private:
 class ProgramEnd : public ::testing::Test {
 protected:
     void SetUp() override {
+        StartSupply("SPE3102");
+        sim->SetSetpoints(5.0, 0.4);
+        sim->SetOutput(true);
+    }
+    void StartSupply(const std::string& model) {
         psusim::SimulatorOptions o;
-        o.device.model = "SPE3102";
+        o.device.model = model;
         o.device.serialNumber = "2305117";
         sim = std::make_unique<psusim::Simulator>(o);
         ASSERT_TRUE(sim->Start()) << sim->StartError();
-        sim->SetSetpoints(5.0, 0.4);
-        sim->SetOutput(true);
     }
     // A home whose configuration records every shown measurement.
     static std::unique_ptr<QTemporaryDir> RecordingHome() {
@@ -250,11 +253,7 @@ TEST_F(ProgramEnd, StopSignalWithAFolderThatTakesNothingEndsWithTheReasonAndStat
 // 200 ms late with lines 300 ms apart: the end does not wait for the link to
 // settle, and the supply gets its front panel back.
 TEST_F(ProgramEnd, StopSignalRightAfterAStallOnASlowSupplyEndsPromptlyInLocalMode) {
-    psusim::SimulatorOptions o;
-    o.device.model = "SPM3103";
-    o.device.serialNumber = "2305117";
-    sim = std::make_unique<psusim::Simulator>(o);
-    ASSERT_TRUE(sim->Start()) << sim->StartError();
+    StartSupply("SPM3103");
     sim->SetReplyDelay(200ms);
     sim->SetLineTiming(0ms, 300ms);
     const auto home = RecordingHome();
