@@ -427,7 +427,7 @@ bool LinkSession::Poll() {
         if (outcome.VoltageNotNumber) posts[count++] = {front, FrontMessage, fmDecimalSeparator, 0};
         // The reply that caused it may have been a late one, with this
         // poll's own answer still to come: settle before the next command.
-        dialogue_->MarkOutOfStep();
+        dialogue_->RejectAnswer();
     } else if (!ChartHold.load() && now - lastChartSample_ >= GraphAddEvery.load()) {
         ChartHistory().Append(MakeChartSample(w, DmmFilter.load(), NowDateTime()));
         if (!ChartPainting.load()) posts[count++] = {front, FrontMessage, fmChartPoint, 0};

@@ -89,15 +89,45 @@ int LineWaits::Usual() const {
 }
 
 int SerialDialogue::QuietMs() const {
-    return std::clamp(2 * waits_.Usual(), kSettleQuietMs, kMaxSettleQuietMs);
+    // The usual pace is learnt only in step: answers that fail after settles
+    // are what shows a supply turned slower while out of step.
+    const int learnt = std::clamp(2 * waits_.Usual(), kSettleQuietMs, kMaxSettleQuietMs);
+    return std::min(learnt << settleMisses_, kMaxSettleQuietMs);
 }
 
 void SerialDialogue::Settle() {
     outOfStep_ = false;
     settled_ = true;
-    const int quiet = QuietMs();
-    const std::int64_t limit = TickMs() + kSettleLimitMs + 2 * quiet;
-    while (TickMs() < limit && !Stopping() && port_->CanRead(quiet)) port_->RecvPacket(0);
+    drainedPairEnd_ = 0;
+    bool owedComing = false;
+    for (const std::int64_t start = TickMs();;) {
+        const int quiet = owedComing && owedLines_ > 0 ? kMaxSettleQuietMs : QuietMs();
+        if (TickMs() >= start + kSettleLimitMs + 2 * quiet || Stopping()) return;
+        if (!port_->CanRead(quiet)) break;
+        const int lines = LineEndsIn(port_->RecvPacket(0));
+        if (lines > 0 && owedLines_ > 0) {
+            owedLines_ = std::max(0, owedLines_ - lines);
+            owedComing = true;
+        }
+    }
+    // Quiet for the longest quiet time: what is still owed is not coming.
+    if (owedComing) owedLines_ = 0;
+}
+
+int SerialDialogue::LineEndsIn(std::string_view packet) {
+    int lines = 0;
+    for (const char c : packet) {
+        const bool end = c == '\r' || c == '\n';
+        // CR LF and LF CR end one line.
+        if (end && c != drainedPairEnd_) ++lines;
+        drainedPairEnd_ = end && c != drainedPairEnd_ ? (c == '\r' ? '\n' : '\r') : 0;
+    }
+    return lines;
+}
+
+void SerialDialogue::RejectAnswer() {
+    outOfStep_ = true;
+    if (answerAwaitedQuiet_) settleMisses_ = std::min(settleMisses_ + 1, kMaxSettleMisses);
 }
 
 bool SerialDialogue::MoreComesWithinQuietTime() {
@@ -156,10 +186,16 @@ bool SerialDialogue::ReceiveNextLine(int timeoutMs, std::string& line) {
 std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing trailing) {
     answerAwaitedQuiet_ = false;
     if (failed_ || closed_) return {};
+    const int expected = std::clamp(lines, 1, kMaxAnswerLines);
+    const bool owedBefore = owedLines_ > 0;
     std::string answer = ReceiveFirstLine(timeoutMs);
+    // Given up on: the supply may still send it, before any later answer.
+    if (lastError_ != 0) owedLines_ += expected;
     if (lastError_ != 0 || failed_) return answer;
-    bool whole = true;
-    for (int i = 1; i < std::min(lines, kMaxAnswerLines) && whole; ++i) whole = ReceiveNextLine(timeoutMs, answer);
+    int received = 1;
+    while (received < expected && ReceiveNextLine(timeoutMs, answer)) ++received;
+    const bool whole = received == expected;
+    owedLines_ += expected - received;
     if (whole && trailing == Trailing::Joined) {
         // An answer of more lines than asked for is shown whole; the line is
         // quiet after it.
@@ -167,15 +203,22 @@ std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing tra
             if (!ReceiveNextLine(timeoutMs, answer)) break;
         }
     } else if (whole && EarlierAnswerFollows()) {
-        // Our answer, if it has come, is behind the one just taken.
+        // Our answer, if it has come, is behind the one just taken: the
+        // lines taken were owed ones, and this command's are owed now.
         outOfStep_ = true;
+        owedLines_ = std::max(owedLines_, expected);
+        // Unless owed answers explain it, the settle was too short.
+        if (settled_ && !owedBefore) settleMisses_ = std::min(settleMisses_ + 1, kMaxSettleMisses);
         return {};
     }
     // A stop may have cut it short: none is taken.
     if (Stopping()) return {};
     if (whole) {
         answerAwaitedQuiet_ = settled_;
+        if (!settled_) settleMisses_ = 0;
         settled_ = false;
+        // Nothing followed for the longest quiet time: nothing more is owed.
+        if (trailing == Trailing::Stale) owedLines_ = 0;
     }
     receivedChars_ += static_cast<std::int64_t>(answer.size());
     CommaSeparateLines(answer);
@@ -184,9 +227,13 @@ std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing tra
 
 bool SerialDialogue::EarlierAnswerFollows() {
     // In step, anything already behind it is an earlier command's answer's
-    // rest; after a settle, whatever comes before the line falls quiet.
+    // rest; after a settle, whatever comes before the line falls quiet; while
+    // lines are owed, whatever comes before the longest quiet time, so that
+    // owed answers are told apart however slowly the supply now sends them.
     try {
-        return port_->WaitingDataEx() > 0 || (settled_ && port_->CanRead(QuietMs()));
+        if (port_->WaitingDataEx() > 0) return true;
+        if (owedLines_ > 0) return port_->CanRead(kMaxSettleQuietMs);
+        return settled_ && port_->CanRead(QuietMs());
     } catch (...) {
         ReportCaught("Receive");
     }

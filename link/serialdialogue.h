@@ -49,8 +49,12 @@ public:
     // Out of step, the line must be quiet at least this long before the next
     // command, and longer than twice the supply's usual wait for a line.
     static constexpr int kSettleQuietMs = 50;
-    // The quiet time never grows beyond this.
+    // The quiet time never grows beyond this. Answers still owed to earlier
+    // commands are awaited this long, however fast the supply was before.
     static constexpr int kMaxSettleQuietMs = 1000;
+    // Answers that still fail after a settle double the quiet time, up to
+    // this many times in a row.
+    static constexpr int kMaxSettleMisses = 5;
     // A line that never falls quiet delays a command at most this long, plus
     // twice the quiet time.
     static constexpr int kSettleLimitMs = 1000;
@@ -105,9 +109,14 @@ public:
     std::string ReceiveAnswer(int timeoutMs, int lines, Trailing trailing);
     // One line straight from the port: no error counting, no joining.
     std::string ReceiveLineDirect(int timeoutMs);
-    // The replies may belong to earlier commands: settle before the next one.
-    void MarkOutOfStep() { outOfStep_ = true; }
+    // The answer just taken could not be read: it may have been another
+    // command's, so settle before the next one. After a settle this shows
+    // the quiet time too short for the supply's pace now.
+    void RejectAnswer();
     bool OutOfStep() const { return outOfStep_; }
+    // Lines the supply may still send for earlier commands whose answers
+    // were given up on.
+    int OwedLines() const { return owedLines_; }
     // The last answer was taken only once the line had stayed quiet after
     // it (a settle went before its command).
     bool AnswerAwaitedQuiet() const { return answerAwaitedQuiet_; }
@@ -126,8 +135,11 @@ private:
     bool Stopping() const { return interrupt_ != nullptr && interrupt_->Raised(); }
     // Logs what a catch block caught while doing `step`.
     void ReportCaught(const char* step);
-    // Drops what arrives until the line has been quiet for the quiet time.
+    // Drops what arrives until the line has been quiet for the quiet time,
+    // and, once owed answers are seen coming, until they have all come.
     void Settle();
+    // Lines that end in a packet the settle dropped.
+    int LineEndsIn(std::string_view packet);
     // How long the line must be quiet to tell that no more of a reply comes.
     int QuietMs() const;
     // The first line of a reply, with the error rules; an error leaves the
@@ -165,6 +177,13 @@ private:
     // once the line stays quiet after it.
     bool settled_ = false;
     bool answerAwaitedQuiet_ = false;
+    // Replies leave the supply in the order of the commands: while lines
+    // are owed, the next ones to come are earlier commands' answers.
+    int owedLines_ = 0;
+    // Answers after a settle that still were not their command's, in a row.
+    int settleMisses_ = 0;
+    // The last byte the settle dropped was a line end that its pair may follow.
+    char drainedPairEnd_ = 0;
     LineWaits waits_;
     std::string sendBuffer_;  // the command with its line feed, kept for its storage
 };

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -760,6 +762,95 @@ TEST_P(LinkInStepSlowLines, AfterATypedQueryOfTwoLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LineGapMs, LinkInStepSlowLines, ::testing::Values(60, 150));
+
+// A multimeter model that answers at once for a while, then turns slow (replies late,
+// lines far apart) and stalls for 3 s: 0.6 s after turning slow, before the
+// link has seen much of its new pace, or while it stalls. Within 3 s of the
+// supply answering again the link is back in step, and from then on every
+// poll's reading reaches the window with its own multimeter value.
+struct SlowTurn {
+    int latencyMs;
+    int lineGapMs;
+    bool duringStall;
+    bool lead = true;
+    const char* model = "SPM3103";
+};
+
+std::ostream& operator<<(std::ostream& out, const SlowTurn& t) {
+    return out << t.model << " " << t.latencyMs << "/" << t.lineGapMs << (t.lead ? " lead" : " second")
+               << (t.duringStall ? " during the stall" : " before the stall");
+}
+
+class LinkTurnsSlowAndStalls : public LinkInStep, public ::testing::WithParamInterface<SlowTurn> {
+protected:
+    struct Shown {
+        int poll;     // whose voltage
+        int dmmPoll;  // whose multimeter value; -1: none
+        int polls;    // polls the supply had received by then
+    };
+    void TurnSlow() {
+        sim->SetReplyDelay(std::chrono::milliseconds(GetParam().latencyMs));
+        if (GetParam().lead) sim->SetLineTiming(std::chrono::milliseconds(GetParam().lineGapMs), 0ms);
+        else sim->SetLineTiming(0ms, std::chrono::milliseconds(GetParam().lineGapMs));
+    }
+    static void ProcessUntil(std::chrono::steady_clock::time_point until) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left > 0ms) ProcessFor(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+    }
+};
+
+TEST_P(LinkTurnsSlowAndStalls, IsBackInStepWithinThreeSeconds) {
+    std::vector<Shown> shown;
+    windows.front.onMessage = [&](unsigned, winmsg::Param action, winmsg::Param) {
+        if (action != fmReading) return;
+        const PublishedReadings r = ReadingSnapshot();
+        if (!(r.MeasuredVoltage > InvalidValue)) return;
+        shown.push_back({PollOf(r.MeasuredVoltage), r.DmmReading > InvalidValue ? PollOf(r.DmmReading) : -1,
+                         sim->PollCount()});
+    };
+    StartNumbered(GetParam().model);
+    ProcessFor(3000);  // long enough for the link to know the fast pace well
+    if (!GetParam().duringStall) {
+        TurnSlow();
+        ProcessFor(600);
+    }
+    sim->Stall(3000ms);
+    const auto answersAgain = std::chrono::steady_clock::now() + 3000ms;
+    if (GetParam().duringStall) {
+        ProcessFor(1000);
+        TurnSlow();
+    }
+    ProcessUntil(answersAgain + std::chrono::milliseconds(ScaledTimeout(3000)));
+    const int pollsWhenInStep = sim->PollCount();
+    const std::size_t loggedWhenInStep = windows.log.size();
+    ProcessFor(4000);
+
+    std::vector<int> later;
+    for (const Shown& s : shown) {
+        if (s.poll <= pollsWhenInStep) continue;
+        later.push_back(s.poll);
+        EXPECT_GE(s.poll, s.polls - 1) << "poll " << s.poll << " shown after poll " << s.polls;
+        if (dmm) {
+            EXPECT_EQ(s.dmmPoll, s.poll);
+        }
+    }
+    ASSERT_GE(later.size(), 4u) << windows.LogText();
+    std::vector<int> every(later.size());
+    std::iota(every.begin(), every.end(), pollsWhenInStep + 1);
+    EXPECT_EQ(later, every) << windows.LogText();
+    EXPECT_GE(later.back(), sim->PollCount() - 1);
+    for (std::size_t i = loggedWhenInStep; i < windows.log.size(); ++i)
+        EXPECT_EQ(windows.log[i].find("Reading Error"), std::string::npos) << windows.log[i];
+    EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LatencyAndLineGapMs, LinkTurnsSlowAndStalls,
+                         ::testing::Values(SlowTurn{60, 150, false}, SlowTurn{200, 300, false},
+                                           SlowTurn{60, 150, true}, SlowTurn{200, 300, true},
+                                           SlowTurn{60, 150, false, false}, SlowTurn{200, 300, false, false},
+                                           SlowTurn{60, 150, true, false}, SlowTurn{200, 300, true, false},
+                                           SlowTurn{60, 150, false, true, "SPE3102"}, SlowTurn{200, 300, false, true, "SPE3102"},
+                                           SlowTurn{60, 150, true, true, "SPE3102"}, SlowTurn{200, 300, true, true, "SPE3102"}));
 
 // A typed command of several queries shows one answer for each, on models
 // with and without a multimeter, and polling goes on in step.
