@@ -165,14 +165,16 @@ std::string SerialDialogue::ReceiveFirstLine(int timeoutMs) {
     return line;
 }
 
-bool SerialDialogue::ReceiveNextLine(int timeoutMs, std::string& line) {
+bool SerialDialogue::ReceiveNextLine(int timeoutMs, std::string& answer) {
     try {
         const std::int64_t since = TickMs();
         std::string next = port_->RecvString(timeoutMs);
         if (port_->LastError() == 0) {
             NoteLineWait(since);
             CutLine(next);
-            line.append(",").append(next);
+            if (!lineStarts_.empty()) answer.push_back(',');
+            lineStarts_.push_back(answer.size());
+            answer.append(next);
             return true;
         }
     } catch (...) {
@@ -183,33 +185,62 @@ bool SerialDialogue::ReceiveNextLine(int timeoutMs, std::string& line) {
     return false;
 }
 
+void SerialDialogue::DropFirstLines(std::string& answer, int count) {
+    const auto n = static_cast<std::size_t>(count);
+    if (n >= lineStarts_.size()) {
+        answer.clear();
+        lineStarts_.clear();
+        return;
+    }
+    const std::size_t cut = lineStarts_[n];
+    answer.erase(0, cut);
+    lineStarts_.erase(lineStarts_.begin(), lineStarts_.begin() + count);
+    for (std::size_t& start : lineStarts_) start -= cut;
+}
+
 std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing trailing) {
     answerAwaitedQuiet_ = false;
     if (failed_ || closed_) return {};
     const int expected = std::clamp(lines, 1, kMaxAnswerLines);
-    const bool owedBefore = owedLines_ > 0;
     std::string answer = ReceiveFirstLine(timeoutMs);
     // Given up on: the supply may still send it, before any later answer.
     if (lastError_ != 0) owedLines_ += expected;
     if (lastError_ != 0 || failed_) return answer;
-    int received = 1;
-    while (received < expected && ReceiveNextLine(timeoutMs, answer)) ++received;
-    const bool whole = received == expected;
-    owedLines_ += expected - received;
-    if (whole && trailing == Trailing::Joined) {
-        // An answer of more lines than asked for is shown whole; the line is
-        // quiet after it.
-        for (int joined = 0; joined < kMaxJoinedLines && MoreComesWithinQuietTime(); ++joined) {
-            if (!ReceiveNextLine(timeoutMs, answer)) break;
+    lineStarts_.assign(1, 0);
+    const auto received = [this] { return static_cast<int>(lineStarts_.size()); };
+    bool whole = true;
+    for (;;) {
+        while (whole && received() < expected) whole = ReceiveNextLine(timeoutMs, answer);
+        if (!whole) {
+            owedLines_ += expected - received();
+            break;
         }
-    } else if (whole && EarlierAnswerFollows()) {
-        // Our answer, if it has come, is behind the one just taken: the
-        // lines taken were owed ones, and this command's are owed now.
-        outOfStep_ = true;
-        owedLines_ = std::max(owedLines_, expected);
-        // Unless owed answers explain it, the settle was too short.
-        if (settled_ && !owedBefore) settleMisses_ = std::min(settleMisses_ + 1, kMaxSettleMisses);
-        return {};
+        if (trailing == Trailing::Joined) {
+            // An answer of more lines than asked for is shown whole; the line
+            // is quiet after it.
+            for (int joined = 0; joined < kMaxJoinedLines && MoreComesWithinQuietTime(); ++joined) {
+                if (!ReceiveNextLine(timeoutMs, answer)) break;
+            }
+            break;
+        }
+        if (!EarlierAnswerFollows()) {
+            // Also nothing owed came for the longest quiet time: none will.
+            owedLines_ = 0;
+            break;
+        }
+        if (owedLines_ == 0) {
+            // Our answer, if it has come, is behind the one just taken, and
+            // is owed now. The settle, if one went before, was too short.
+            outOfStep_ = true;
+            owedLines_ = expected;
+            if (settled_) settleMisses_ = std::min(settleMisses_ + 1, kMaxSettleMisses);
+            return {};
+        }
+        // Replies come in the order of the commands: the first lines taken
+        // were owed ones, and this command's answer follows them.
+        const int owed = std::min(owedLines_, received());
+        owedLines_ -= owed;
+        DropFirstLines(answer, owed);
     }
     // A stop may have cut it short: none is taken.
     if (Stopping()) return {};
@@ -217,8 +248,6 @@ std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing tra
         answerAwaitedQuiet_ = settled_;
         if (!settled_) settleMisses_ = 0;
         settled_ = false;
-        // Nothing followed for the longest quiet time: nothing more is owed.
-        if (trailing == Trailing::Stale) owedLines_ = 0;
     }
     receivedChars_ += static_cast<std::int64_t>(answer.size());
     CommaSeparateLines(answer);
@@ -226,10 +255,9 @@ std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing tra
 }
 
 bool SerialDialogue::EarlierAnswerFollows() {
-    // In step, anything already behind it is an earlier command's answer's
-    // rest; after a settle, whatever comes before the line falls quiet; while
-    // lines are owed, whatever comes before the longest quiet time, so that
-    // owed answers are told apart however slowly the supply now sends them.
+    // In step, anything already behind it; after a settle, whatever comes
+    // before the line falls quiet; while lines are owed, whatever comes
+    // within the longest quiet time, however slowly the supply now sends.
     try {
         if (port_->WaitingDataEx() > 0) return true;
         if (owedLines_ > 0) return port_->CanRead(kMaxSettleQuietMs);

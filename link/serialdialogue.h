@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The recent waits for reply lines, and what the supply usually takes: the
 // wait that nine in ten of them did not exceed. A steady pace counts even
@@ -105,7 +106,9 @@ public:
     // errors are shown and counted. With Trailing::Stale, more lines behind
     // them mean the answer was an earlier command's, and none is returned
     // ("" with the port's code); after a settle the line must stay quiet for
-    // the quiet time before the answer is taken.
+    // the quiet time before the answer is taken. While lines are owed to
+    // earlier commands, the first lines are taken for them as long as more
+    // follow, and the answer is read on behind them.
     std::string ReceiveAnswer(int timeoutMs, int lines, Trailing trailing);
     // One line straight from the port: no error counting, no joining.
     std::string ReceiveLineDirect(int timeoutMs);
@@ -145,9 +148,12 @@ private:
     // The first line of a reply, with the error rules; an error leaves the
     // link out of step.
     std::string ReceiveFirstLine(int timeoutMs);
-    // One more line of a reply, awaited up to the time-out; false when none
-    // came (the link is then out of step: it may still come).
-    bool ReceiveNextLine(int timeoutMs, std::string& line);
+    // One more line of an answer, awaited up to the time-out and joined to
+    // it by a comma; false when none came (the link is then out of step: it
+    // may still come).
+    bool ReceiveNextLine(int timeoutMs, std::string& answer);
+    // Drops the first lines of an answer (all of them at most).
+    void DropFirstLines(std::string& answer, int count);
     // A line that came after waiting for it: the wait is a line gap of the
     // supply, unless the replies were not known to be in step.
     void NoteLineWait(std::int64_t since);
@@ -182,6 +188,8 @@ private:
     int owedLines_ = 0;
     // Answers after a settle that still were not their command's, in a row.
     int settleMisses_ = 0;
+    // Where each line of the answer being read starts.
+    std::vector<std::size_t> lineStarts_;
     // The last byte the settle dropped was a line end that its pair may follow.
     char drainedPairEnd_ = 0;
     LineWaits waits_;

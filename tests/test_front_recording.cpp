@@ -81,11 +81,15 @@ protected:
     // and waits until the window has shown the last poll.
     void ConnectAndPoll(int polls) {
         ASSERT_TRUE(Connect(polls));
+        StopPolling();
+    }
+    // quietMs: longer than a poll and its answer take.
+    void StopPolling(int quietMs = 3 * PollInterval) {
         ManualMeasure = true;
         int seen = -1;
         ASSERT_TRUE(WaitUntil(
             [&] {
-                ProcessFor(3 * PollInterval);
+                ProcessFor(quietMs);
                 const bool still = sim->PollCount() == seen;
                 seen = sim->PollCount();
                 return still;
@@ -180,6 +184,53 @@ TEST_F(FrontRecording, EveryGoodReadingAroundGarbageRepliesIsRecorded) {
         if (poll % 10 != 0) expected.push_back(poll);
     EXPECT_EQ(recorded, expected);
 }
+
+// A multimeter supply that answers at once for a while, then turns slow
+// (replies late, lines far apart) and stalls 3 s 0.6 s later, before the
+// link knows its new pace: from 3 s after it answers again every poll's
+// reading is in the file, with its own multimeter value.
+class FrontRecordingSlowedSupply : public FrontRecording, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(FrontRecordingSlowedSupply, EveryReadingFromThreeSecondsAfterAStallIsRecorded) {
+    const auto [latencyMs, lineGapMs] = GetParam();
+    PollInterval = 80;
+    sim->NumberReplies(true);
+    ASSERT_TRUE(Connect());
+    ProcessFor(3000);
+    sim->SetReplyDelay(std::chrono::milliseconds(latencyMs));
+    sim->SetLineTiming(std::chrono::milliseconds(lineGapMs), std::chrono::milliseconds(0));
+    ProcessFor(600);
+    sim->Stall(std::chrono::milliseconds(3000));
+    ProcessFor(3000 + ScaledTimeout(3000));
+    const int pollsWhenInStep = sim->PollCount();
+    ProcessFor(4000);
+    StopPolling(1500);
+    const int polls = sim->PollCount();
+    front->connectmiClick();
+    ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 2; }));
+    ASSERT_TRUE(front->Recorder().WaitForWriter(ScaledTimeout(10000)));
+
+    const auto pollOf = [](const std::string& field) {
+        const std::optional<double> value = ParseReal(field);
+        return value ? static_cast<int>(std::lround((*value - 1) * 1000)) : -1;
+    };
+    std::vector<int> recorded;
+    const std::vector<std::string> lines = Lines();
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        const std::vector<std::string> f = Fields(lines[i]);
+        ASSERT_EQ(f.size(), 6u) << lines[i];
+        if (pollOf(f[1]) <= pollsWhenInStep) continue;
+        recorded.push_back(pollOf(f[1]));
+        EXPECT_EQ(pollOf(f[4]), pollOf(f[1])) << lines[i];
+    }
+    std::vector<int> every;
+    for (int poll = pollsWhenInStep + 1; poll <= polls; ++poll) every.push_back(poll);
+    ASSERT_GE(every.size(), 4u);
+    EXPECT_EQ(recorded, every);
+}
+
+INSTANTIATE_TEST_SUITE_P(LatencyAndLineGapMs, FrontRecordingSlowedSupply,
+                         ::testing::Values(std::pair{60, 150}, std::pair{200, 300}));
 
 TEST_F(FrontRecording, NothingIsRecordedWhileRecordingIsOff) {
     SaveMeasEvery = -1;

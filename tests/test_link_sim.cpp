@@ -763,94 +763,156 @@ TEST_P(LinkInStepSlowLines, AfterATypedQueryOfTwoLines) {
 
 INSTANTIATE_TEST_SUITE_P(LineGapMs, LinkInStepSlowLines, ::testing::Values(60, 150));
 
-// A multimeter model that answers at once for a while, then turns slow (replies late,
-// lines far apart) and stalls for 3 s: 0.6 s after turning slow, before the
-// link has seen much of its new pace, or while it stalls. Within 3 s of the
-// supply answering again the link is back in step, and from then on every
-// poll's reading reaches the window with its own multimeter value.
-struct SlowTurn {
-    int latencyMs;
-    int lineGapMs;
-    bool duringStall;
-    bool lead = true;
-    const char* model = "SPM3103";
-};
-
-std::ostream& operator<<(std::ostream& out, const SlowTurn& t) {
-    return out << t.model << " " << t.latencyMs << "/" << t.lineGapMs << (t.lead ? " lead" : " second")
-               << (t.duringStall ? " during the stall" : " before the stall");
-}
-
-class LinkTurnsSlowAndStalls : public LinkInStep, public ::testing::WithParamInterface<SlowTurn> {
+// A supply whose pace changes (replies late, lines far apart, or at once
+// again) while the link still knows it by its old one. Within 3 s of the
+// supply answering steadily again the link is back in step, and from then
+// on every poll's reading reaches the window, with its own multimeter value.
+class LinkFollowsAChangeOfPace : public LinkInStep {
 protected:
+    // lead: every line starts lineGap after the one before; else only a
+    // poll's second line, lineGap after its first.
+    struct Pace {
+        int latencyMs;
+        int lineGapMs;
+        bool lead;
+    };
+    // Long enough at the first pace for the link to know it well.
+    void Start(const std::string& model, Pace pace) {
+        windows.front.onMessage = [this](unsigned, winmsg::Param action, winmsg::Param) {
+            if (action != fmReading) return;
+            const PublishedReadings r = ReadingSnapshot();
+            if (!(r.MeasuredVoltage > InvalidValue)) return;
+            shown.push_back({PollOf(r.MeasuredVoltage), r.DmmReading > InvalidValue ? PollOf(r.DmmReading) : -1,
+                             sim->PollCount()});
+        };
+        StartNumbered(model);
+        SetPace(pace);
+        ProcessFor(3000);
+    }
+    void SetPace(Pace pace) {
+        sim->SetReplyDelay(std::chrono::milliseconds(pace.latencyMs));
+        const std::chrono::milliseconds gap(pace.lineGapMs);
+        if (pace.lead)
+            sim->SetLineTiming(gap, 0ms);
+        else
+            sim->SetLineTiming(0ms, gap);
+    }
+    static void ProcessUntil(std::chrono::steady_clock::time_point until) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left > 0ms) ProcessFor(static_cast<int>(left.count()));
+    }
+    // For 5 s from 3 s after the supply answers steadily again: every
+    // reading is the answer to the latest poll, and none is missing.
+    void ExpectInStepWithinThreeSecondsOf(std::chrono::steady_clock::time_point answersAgain) {
+        ProcessUntil(answersAgain + std::chrono::milliseconds(ScaledTimeout(3000)));
+        const int pollsWhenInStep = sim->PollCount();
+        const std::size_t loggedWhenInStep = windows.log.size();
+        ProcessFor(5000);
+
+        std::vector<int> later;
+        for (const Shown& s : shown) {
+            if (s.poll <= pollsWhenInStep) continue;
+            later.push_back(s.poll);
+            EXPECT_GE(s.poll, s.polls - 1) << "poll " << s.poll << " shown after poll " << s.polls;
+            if (dmm) {
+                EXPECT_EQ(s.dmmPoll, s.poll);
+            }
+        }
+        ASSERT_GE(later.size(), 4u) << windows.LogText();
+        std::vector<int> every(later.size());
+        std::iota(every.begin(), every.end(), pollsWhenInStep + 1);
+        EXPECT_EQ(later, every) << windows.LogText();
+        EXPECT_GE(later.back(), sim->PollCount() - 1);
+        for (std::size_t i = loggedWhenInStep; i < windows.log.size(); ++i)
+            EXPECT_EQ(windows.log[i].find("Reading Error"), std::string::npos) << windows.log[i];
+        EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
+    }
+
     struct Shown {
         int poll;     // whose voltage
         int dmmPoll;  // whose multimeter value; -1: none
         int polls;    // polls the supply had received by then
     };
-    void TurnSlow() {
-        sim->SetReplyDelay(std::chrono::milliseconds(GetParam().latencyMs));
-        if (GetParam().lead) sim->SetLineTiming(std::chrono::milliseconds(GetParam().lineGapMs), 0ms);
-        else sim->SetLineTiming(0ms, std::chrono::milliseconds(GetParam().lineGapMs));
-    }
-    static void ProcessUntil(std::chrono::steady_clock::time_point until) {
-        const auto left = until - std::chrono::steady_clock::now();
-        if (left > 0ms) ProcessFor(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
-    }
+    std::vector<Shown> shown;
 };
 
-TEST_P(LinkTurnsSlowAndStalls, IsBackInStepWithinThreeSeconds) {
-    std::vector<Shown> shown;
-    windows.front.onMessage = [&](unsigned, winmsg::Param action, winmsg::Param) {
-        if (action != fmReading) return;
-        const PublishedReadings r = ReadingSnapshot();
-        if (!(r.MeasuredVoltage > InvalidValue)) return;
-        shown.push_back({PollOf(r.MeasuredVoltage), r.DmmReading > InvalidValue ? PollOf(r.DmmReading) : -1,
-                         sim->PollCount()});
-    };
-    StartNumbered(GetParam().model);
-    ProcessFor(3000);  // long enough for the link to know the fast pace well
-    if (!GetParam().duringStall) {
-        TurnSlow();
+// A supply turns slow, or fast after being slow, around a 3 s stall: 0.6 s
+// before it (before the link has seen much of the new pace), during it, or
+// as it ends.
+enum class When { BeforeTheStall, DuringTheStall, AsTheStallEnds };
+
+struct PaceChange {
+    const char* model;
+    int latencyMs;  // of the slow pace
+    int lineGapMs;
+    bool lead;
+    When when;
+    bool turnsFast = false;  // from the slow pace to answering at once
+};
+
+std::ostream& operator<<(std::ostream& out, const PaceChange& c) {
+    static const char* const when[] = {"before the stall", "during the stall", "as the stall ends"};
+    return out << c.model << (c.turnsFast ? " turns fast from " : " turns slow to ") << c.latencyMs << "/"
+               << c.lineGapMs << (c.lead ? " every line " : " second line ") << when[static_cast<int>(c.when)];
+}
+
+class LinkChangesPaceAroundAStall : public LinkFollowsAChangeOfPace,
+                                    public ::testing::WithParamInterface<PaceChange> {};
+
+TEST_P(LinkChangesPaceAroundAStall, IsBackInStepWithinThreeSeconds) {
+    const PaceChange& change = GetParam();
+    const Pace slow{change.latencyMs, change.lineGapMs, change.lead};
+    const Pace fast{0, 0, change.lead};
+    Start(change.model, change.turnsFast ? slow : fast);
+    const Pace next = change.turnsFast ? fast : slow;
+    if (change.when == When::BeforeTheStall) {
+        SetPace(next);
         ProcessFor(600);
     }
     sim->Stall(3000ms);
     const auto answersAgain = std::chrono::steady_clock::now() + 3000ms;
-    if (GetParam().duringStall) {
+    if (change.when == When::DuringTheStall) {
         ProcessFor(1000);
-        TurnSlow();
+        SetPace(next);
     }
-    ProcessUntil(answersAgain + std::chrono::milliseconds(ScaledTimeout(3000)));
-    const int pollsWhenInStep = sim->PollCount();
-    const std::size_t loggedWhenInStep = windows.log.size();
-    ProcessFor(4000);
-
-    std::vector<int> later;
-    for (const Shown& s : shown) {
-        if (s.poll <= pollsWhenInStep) continue;
-        later.push_back(s.poll);
-        EXPECT_GE(s.poll, s.polls - 1) << "poll " << s.poll << " shown after poll " << s.polls;
-        if (dmm) {
-            EXPECT_EQ(s.dmmPoll, s.poll);
-        }
+    if (change.when == When::AsTheStallEnds) {
+        ProcessUntil(answersAgain);
+        SetPace(next);
     }
-    ASSERT_GE(later.size(), 4u) << windows.LogText();
-    std::vector<int> every(later.size());
-    std::iota(every.begin(), every.end(), pollsWhenInStep + 1);
-    EXPECT_EQ(later, every) << windows.LogText();
-    EXPECT_GE(later.back(), sim->PollCount() - 1);
-    for (std::size_t i = loggedWhenInStep; i < windows.log.size(); ++i)
-        EXPECT_EQ(windows.log[i].find("Reading Error"), std::string::npos) << windows.log[i];
-    EXPECT_EQ(windows.comm.Count(cwDisconnect), 0);
+    ExpectInStepWithinThreeSecondsOf(answersAgain);
 }
 
-INSTANTIATE_TEST_SUITE_P(LatencyAndLineGapMs, LinkTurnsSlowAndStalls,
-                         ::testing::Values(SlowTurn{60, 150, false}, SlowTurn{200, 300, false},
-                                           SlowTurn{60, 150, true}, SlowTurn{200, 300, true},
-                                           SlowTurn{60, 150, false, false}, SlowTurn{200, 300, false, false},
-                                           SlowTurn{60, 150, true, false}, SlowTurn{200, 300, true, false},
-                                           SlowTurn{60, 150, false, true, "SPE3102"}, SlowTurn{200, 300, false, true, "SPE3102"},
-                                           SlowTurn{60, 150, true, true, "SPE3102"}, SlowTurn{200, 300, true, true, "SPE3102"}));
+constexpr When kBefore = When::BeforeTheStall;
+constexpr When kDuring = When::DuringTheStall;
+constexpr When kAsItEnds = When::AsTheStallEnds;
+
+INSTANTIATE_TEST_SUITE_P(
+    LatencyAndLineGapMs, LinkChangesPaceAroundAStall,
+    ::testing::Values(PaceChange{"SPM3103", 60, 150, true, kBefore}, PaceChange{"SPM3103", 200, 300, true, kBefore},
+                      PaceChange{"SPM3103", 60, 150, true, kDuring}, PaceChange{"SPM3103", 200, 300, true, kDuring},
+                      PaceChange{"SPM3103", 60, 150, false, kBefore}, PaceChange{"SPM3103", 200, 300, false, kBefore},
+                      PaceChange{"SPM3103", 60, 150, false, kDuring}, PaceChange{"SPM3103", 200, 300, false, kDuring},
+                      PaceChange{"SPE3102", 60, 150, true, kBefore}, PaceChange{"SPE3102", 200, 300, true, kBefore},
+                      PaceChange{"SPE3102", 60, 150, true, kDuring}, PaceChange{"SPE3102", 200, 300, true, kDuring},
+                      PaceChange{"SPM3103", 60, 150, true, kAsItEnds}, PaceChange{"SPM3103", 200, 300, false, kAsItEnds},
+                      PaceChange{"SPE3102", 200, 300, true, kAsItEnds},
+                      PaceChange{"SPM3103", 200, 300, true, kBefore, true},
+                      PaceChange{"SPM3103", 200, 300, false, kDuring, true},
+                      PaceChange{"SPE3102", 200, 300, true, kAsItEnds, true}));
+
+// No stall: one poll is answered by a line more than it asked for, just as
+// the supply turns slow. The link, out of step by that line, takes the
+// next poll's first line for this one's second until it settles long
+// enough for the new pace.
+TEST_F(LinkFollowsAChangeOfPace, AfterAnExtraLine) {
+    Start("SPM3103", {0, 0, false});
+    const int polls = sim->PollCount();
+    sim->SetMeasField(7, "0\r\nOK");
+    SetPace({200, 300, false});
+    ASSERT_TRUE(WaitUntil([&] { return sim->PollCount() > polls; }, 1000));
+    sim->ClearMeasFields();
+    ExpectInStepWithinThreeSecondsOf(std::chrono::steady_clock::now());
+}
 
 // A typed command of several queries shows one answer for each, on models
 // with and without a multimeter, and polling goes on in step.
