@@ -117,9 +117,6 @@ public:
     // the quiet time too short for the supply's pace now.
     void RejectAnswer();
     bool OutOfStep() const { return outOfStep_; }
-    // Lines the supply may still send for earlier commands whose answers
-    // were given up on.
-    int OwedLines() const { return owedLines_; }
     // The last answer was taken only once the line had stayed quiet after
     // it (a settle went before its command).
     bool AnswerAwaitedQuiet() const { return answerAwaitedQuiet_; }
