@@ -4,8 +4,25 @@
 #include "app/psuutils.h"
 #include "app/sharedtext.h"
 #include "link/pollreply.h"
+#include "platform/lineend.h"
 
 #include <algorithm>
+
+namespace {
+
+// Lines that end in bytes dropped from the port; pendingPair carries a line
+// end's second byte that may begin the next bytes.
+int LineEndsIn(std::string_view bytes, char& pendingPair) {
+    int lines = 0;
+    for (const char c : bytes) {
+        const bool ends = IsLineEnd(c) && c != pendingPair;
+        if (ends) ++lines;
+        pendingPair = ends ? PairOf(c) : 0;
+    }
+    return lines;
+}
+
+}  // namespace
 
 SerialDialogue::SerialDialogue(std::unique_ptr<ISerialPort> port, Hooks hooks)
     : port_(std::move(port)), hooks_(std::move(hooks)) {}
@@ -98,13 +115,14 @@ int SerialDialogue::QuietMs() const {
 void SerialDialogue::Settle() {
     outOfStep_ = false;
     settled_ = true;
-    drainedPairEnd_ = 0;
+    const int usualQuiet = QuietMs();
+    char pendingPair = 0;
     bool owedComing = false;
     for (const std::int64_t start = TickMs();;) {
-        const int quiet = owedComing && owedLines_ > 0 ? kMaxSettleQuietMs : QuietMs();
+        const int quiet = owedComing && owedLines_ > 0 ? kMaxSettleQuietMs : usualQuiet;
         if (TickMs() >= start + kSettleLimitMs + 2 * quiet || Stopping()) return;
         if (!port_->CanRead(quiet)) break;
-        const int lines = LineEndsIn(port_->RecvPacket(0));
+        const int lines = LineEndsIn(port_->RecvPacket(0), pendingPair);
         if (lines > 0 && owedLines_ > 0) {
             owedLines_ = std::max(0, owedLines_ - lines);
             owedComing = true;
@@ -112,17 +130,6 @@ void SerialDialogue::Settle() {
     }
     // Quiet for the longest quiet time: what is still owed is not coming.
     if (owedComing) owedLines_ = 0;
-}
-
-int SerialDialogue::LineEndsIn(std::string_view packet) {
-    int lines = 0;
-    for (const char c : packet) {
-        const bool end = c == '\r' || c == '\n';
-        // CR LF and LF CR end one line.
-        if (end && c != drainedPairEnd_) ++lines;
-        drainedPairEnd_ = end && c != drainedPairEnd_ ? (c == '\r' ? '\n' : '\r') : 0;
-    }
-    return lines;
 }
 
 void SerialDialogue::RejectAnswer() {
@@ -207,40 +214,42 @@ std::string SerialDialogue::ReceiveAnswer(int timeoutMs, int lines, Trailing tra
     if (lastError_ != 0) owedLines_ += expected;
     if (lastError_ != 0 || failed_) return answer;
     lineStarts_.assign(1, 0);
-    const auto received = [this] { return static_cast<int>(lineStarts_.size()); };
-    bool whole = true;
-    for (;;) {
-        while (whole && received() < expected) whole = ReceiveNextLine(timeoutMs, answer);
-        if (!whole) {
-            owedLines_ += expected - received();
-            break;
-        }
-        if (trailing == Trailing::Joined) {
-            // An answer of more lines than asked for is shown whole; the line
-            // is quiet after it.
-            for (int joined = 0; joined < kMaxJoinedLines && MoreComesWithinQuietTime(); ++joined) {
-                if (!ReceiveNextLine(timeoutMs, answer)) break;
+    // The answer's lines up to those expected; what does not come is owed.
+    const auto readUpToExpected = [&] {
+        while (static_cast<int>(lineStarts_.size()) < expected) {
+            if (!ReceiveNextLine(timeoutMs, answer)) {
+                owedLines_ += expected - static_cast<int>(lineStarts_.size());
+                return false;
             }
-            break;
         }
-        if (!EarlierAnswerFollows()) {
-            // Also nothing owed came for the longest quiet time: none will.
-            owedLines_ = 0;
-            break;
+        return true;
+    };
+    bool whole = readUpToExpected();
+    if (whole && trailing == Trailing::Joined) {
+        // An answer of more lines than asked for is shown whole; the line is
+        // quiet after it.
+        for (int joined = 0; joined < kMaxJoinedLines && MoreComesWithinQuietTime(); ++joined) {
+            if (!ReceiveNextLine(timeoutMs, answer)) break;
         }
-        if (owedLines_ == 0) {
-            // Our answer, if it has come, is behind the one just taken, and
-            // is owed now. The settle, if one went before, was too short.
-            outOfStep_ = true;
-            owedLines_ = expected;
-            if (settled_) settleMisses_ = std::min(settleMisses_ + 1, kMaxSettleMisses);
-            return {};
+    } else {
+        while (whole && EarlierAnswerFollows()) {
+            if (owedLines_ == 0) {
+                // Our answer, if it has come, is behind the one just taken,
+                // and is owed now. The settle, if one went before, was too short.
+                outOfStep_ = true;
+                owedLines_ = expected;
+                if (settled_) settleMisses_ = std::min(settleMisses_ + 1, kMaxSettleMisses);
+                return {};
+            }
+            // Replies come in the order of the commands: the first lines
+            // taken were owed ones, and this command's answer follows them.
+            const int owed = std::min(owedLines_, static_cast<int>(lineStarts_.size()));
+            owedLines_ -= owed;
+            DropFirstLines(answer, owed);
+            whole = readUpToExpected();
         }
-        // Replies come in the order of the commands: the first lines taken
-        // were owed ones, and this command's answer follows them.
-        const int owed = std::min(owedLines_, received());
-        owedLines_ -= owed;
-        DropFirstLines(answer, owed);
+        // Also nothing owed came for the longest quiet time: none will.
+        if (whole) owedLines_ = 0;
     }
     // A stop may have cut it short: none is taken.
     if (Stopping()) return {};

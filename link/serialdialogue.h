@@ -138,8 +138,6 @@ private:
     // Drops what arrives until the line has been quiet for the quiet time,
     // and, once owed answers are seen coming, until they have all come.
     void Settle();
-    // Lines that end in a packet the settle dropped.
-    int LineEndsIn(std::string_view packet);
     // How long the line must be quiet to tell that no more of a reply comes.
     int QuietMs() const;
     // The first line of a reply, with the error rules; an error leaves the
@@ -187,8 +185,6 @@ private:
     int settleMisses_ = 0;
     // Where each line of the answer being read starts.
     std::vector<std::size_t> lineStarts_;
-    // The last byte the settle dropped was a line end that its pair may follow.
-    char drainedPairEnd_ = 0;
     LineWaits waits_;
     std::string sendBuffer_;  // the command with its line feed, kept for its storage
 };

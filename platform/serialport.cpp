@@ -1,5 +1,6 @@
 #include "platform/serialport.h"
 
+#include "platform/lineend.h"
 #include "platform/portinterrupt.h"
 
 #include <algorithm>
@@ -61,9 +62,6 @@ int Remaining(long long deadlineMs) {
     if (left <= 0) return 0;
     return left > 1000000 ? 1000000 : static_cast<int>(left);
 }
-
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-char PairOf(char c) { return c == '\r' ? '\n' : '\r'; }
 
 bool IsHangUpErrno(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 

@@ -44,6 +44,13 @@ std::vector<std::string> Fields(const std::string& line) {
     }
 }
 
+// The poll a numbered reading in a field of the file answers.
+std::optional<int> PollOf(const std::string& field) {
+    const std::optional<double> value = ParseReal(field);
+    if (!value) return std::nullopt;
+    return static_cast<int>(std::lround((*value - 1) * 1000));
+}
+
 class FrontRecording : public ::testing::Test, protected SimulatedBench {
 protected:
     void SetUp() override {
@@ -175,9 +182,9 @@ TEST_F(FrontRecording, EveryGoodReadingAroundGarbageRepliesIsRecorded) {
     for (std::size_t i = 3; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
         ASSERT_EQ(f.size(), 6u) << lines[i];
-        const std::optional<double> volts = ParseReal(f[1]);
-        ASSERT_TRUE(volts) << lines[i];
-        recorded.push_back(static_cast<int>(std::lround((*volts - 1) * 1000)));
+        const std::optional<int> poll = PollOf(f[1]);
+        ASSERT_TRUE(poll) << lines[i];
+        recorded.push_back(*poll);
     }
     std::vector<int> expected;
     for (int poll = recorded.front(); poll <= recorded.back(); ++poll)
@@ -210,18 +217,15 @@ TEST_P(FrontRecordingSlowedSupply, EveryReadingFromThreeSecondsAfterAStallIsReco
     ASSERT_TRUE(WaitUntil([&] { return WindowProbe::ConnectionState(*front) == 2; }));
     ASSERT_TRUE(front->Recorder().WaitForWriter(ScaledTimeout(10000)));
 
-    const auto pollOf = [](const std::string& field) {
-        const std::optional<double> value = ParseReal(field);
-        return value ? static_cast<int>(std::lround((*value - 1) * 1000)) : -1;
-    };
     std::vector<int> recorded;
     const std::vector<std::string> lines = Lines();
     for (std::size_t i = 3; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
         ASSERT_EQ(f.size(), 6u) << lines[i];
-        if (pollOf(f[1]) <= pollsWhenInStep) continue;
-        recorded.push_back(pollOf(f[1]));
-        EXPECT_EQ(pollOf(f[4]), pollOf(f[1])) << lines[i];
+        const int poll = PollOf(f[1]).value_or(-1);
+        if (poll <= pollsWhenInStep) continue;
+        recorded.push_back(poll);
+        EXPECT_EQ(PollOf(f[4]).value_or(-1), poll) << lines[i];
     }
     std::vector<int> every;
     for (int poll = pollsWhenInStep + 1; poll <= polls; ++poll) every.push_back(poll);
